@@ -94,8 +94,9 @@ void TReport::FormShow(TObject*) {
         generator_.Seed(static_cast<std::uint32_t>(JokeClock()));
         int drawn = 0;
         if (Form1->TotalJokes != 0) {
-            drawn = 1 + static_cast<int>(generator_.Draw() %
-                                         static_cast<std::uint32_t>(Form1->TotalJokes));
+            // A signed remainder, so that a broken catalogue's negative total still draws
+            // 1 to |total|.
+            drawn = 1 + static_cast<int>(generator_.Draw()) % Form1->TotalJokes;
         }
         if (std::optional<JokeLocation> joke = LocateJoke(drawn)) {
             Label2->SetCaption("");

@@ -97,6 +97,16 @@ void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight) {
     if (old.width != clientWidth || old.height != clientHeight) {
         window_->SetClientSize(clientWidth, clientHeight);
     }
+    if (Visible()) {
+        window_->SetVisible(OnDesktop());
+    }
+}
+
+// No screen lies left of or above the desktop's origin, and window managers pull a window
+// mapped there back into view; so a form shown there, as the hidden main window is for a
+// moment at start, is shown without being mapped.
+bool TForm::OnDesktop() const {
+    return Left() + Width() > 0 && Top() + Height() > 0;
 }
 
 int TForm::Width() const {
@@ -144,7 +154,7 @@ void TForm::SetVisible(bool visible) {
     if (OnShow) {
         Application->Protect([this] { OnShow(this); });
     }
-    window_->SetVisible(true);
+    window_->SetVisible(OnDesktop());
     Activate();
 }
 
@@ -234,7 +244,9 @@ void TForm::ApplyStyle() {
 }
 
 void TForm::Activate() {
-    window_->Activate();
+    if (OnDesktop()) {
+        window_->Activate();
+    }
     Activated();
 }
 
@@ -278,10 +290,14 @@ void TForm::Mouse(const backend::MouseInput& input) {
 }
 
 void TForm::MouseInput(const backend::MouseInput& input) {
-    TControl* hit = ControlAtPos(input.client);
-    TControl* under = hit != nullptr ? hit : this;
-    Application->PointerOver(under);
-    TControl* target = captured_ != nullptr ? captured_ : under;
+    const bool inside = input.client.x >= 0 && input.client.y >= 0 &&
+                        input.client.x < ClientWidth() && input.client.y < ClientHeight();
+    TControl* hit = inside ? ControlAtPos(input.client) : nullptr;
+    TControl* under = !inside ? nullptr : hit != nullptr ? hit : this;
+    // The pressed control keeps the pointer until its release, which then tells where the
+    // pointer really is, so that the control it left hears of it on the next idle pass.
+    Application->PointerOver(captured_ != nullptr ? captured_ : under);
+    TControl* target = captured_ != nullptr ? captured_ : under != nullptr ? under : this;
     window_->SetCursor(Screen->Cursors.Find(target->Cursor));
 
     std::uintptr_t keys = 0;
@@ -318,11 +334,15 @@ void TForm::MouseInput(const backend::MouseInput& input) {
     constexpr unsigned kHeld = backend::kLeftHeld | backend::kRightHeld | backend::kMiddleHeld;
     if (input.action == Action::Release && (input.state & kHeld) == 0) {
         captured_ = nullptr;
+        Application->PointerOver(under);
     }
 }
 
 void TForm::MouseLeft() {
-    Application->PointerOver(nullptr);
+    // While a control holds the capture, its release reports where the pointer went.
+    if (captured_ == nullptr) {
+        Application->PointerOver(nullptr);
+    }
 }
 
 void TForm::CloseRequested() {

@@ -93,6 +93,7 @@ protected:
 
 private:
     void ApplyStyle();
+    bool OnDesktop() const;
     void Activate();
     void MouseInput(const backend::MouseInput& input);
 

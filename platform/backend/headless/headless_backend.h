@@ -101,7 +101,10 @@ public:
     void SetFramePosition(Point topLeft) override { position = topLeft; }
     void SetClientSize(int width, int height) override;
     FrameMargins Frame() const override { return HeadlessBackend::kFrame; }
-    void SetVisible(bool v) override { visible = v; }
+    void SetVisible(bool v) override {
+        maps += v && !visible ? 1 : 0;
+        visible = v;
+    }
     void SetEnabled(bool e) override { enabled = e; }
     void Activate() override { ++activations; }
     void Invalidate(const Rect& area) override { invalidated.push_back(area); }
@@ -129,6 +132,7 @@ public:
     int clientWidth = 0;
     int clientHeight = 0;
     bool visible = false;
+    int maps = 0;  // how often it went from unmapped to mapped
     bool enabled = true;
     int activations = 0;
     CursorHandle cursor;

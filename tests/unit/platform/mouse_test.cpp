@@ -114,6 +114,30 @@ TEST_F(MouseTest, MouseLeaveArrivesOnTheIdlePassAfterThePointerLeft) {
     EXPECT_EQ(first->leaves, 1);
 }
 
+TEST_F(MouseTest, MouseLeaveFollowsThePointerOnceTheCaptureEnds) {
+    struct Gesture {
+        const char* release;
+        backend::Point at;
+        int leaves;
+    };
+    for (Gesture g :
+         {Gesture{"on the same control", {25, 85}, 0}, Gesture{"on another control", {5, 5}, 1},
+          Gesture{"outside the window", {250, 300}, 1}}) {
+        TLeaveProbe* probe = AddProbe(20);
+        Window().MoveTo(25, 85);
+        env.app.HandleMessage();
+        Window().Press(25, 85);
+        Window().MoveTo(5, 5);
+        Window().Leave();  // some window systems report it while the button is held
+        env.app.HandleMessage();
+        EXPECT_EQ(probe->leaves, 0) << "the pressed control keeps the pointer";
+        Window().Release(g.at.x, g.at.y);
+        env.app.HandleMessage();
+        EXPECT_EQ(probe->leaves, g.leaves) << g.release;
+        delete probe;
+    }
+}
+
 TEST_F(MouseTest, HintsFollowTheApplicationTimings) {
     TLeaveProbe* probe = AddProbe(20);
     probe->Hint = "Apri il sito";

@@ -14,18 +14,21 @@ void ShowAgain() {
 struct DrawCase {
     std::time_t seconds;
     int joke;
+    int total = 355;  // a broken catalogue may count a negative total
 };
 
 class JokeOfTheDayTest : public ProgramTest, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(JokeOfTheDayTest, ShowsTheJokeDrawnFromTheClock) {
     now = GetParam().seconds;
+    Form1->TotalJokes = GetParam().total;
     Start();
     int n = GetParam().joke;
     std::optional<JokeLocation> joke = LocateJoke(n);
     ASSERT_TRUE(joke);
     EXPECT_EQ(Form1->CurrentJoke, n);
-    EXPECT_EQ(Report->Label5->Caption(), "T! " + std::to_string(n) + "/355");
+    EXPECT_EQ(Report->Label5->Caption(),
+              "T! " + std::to_string(n) + "/" + std::to_string(GetParam().total));
     EXPECT_EQ(Report->Label3->Caption(), CategoryCaption(joke->Category));
     EXPECT_EQ(Report->Label1->Caption(), LoadCatalogueString(joke->AuthorId));
     EXPECT_EQ(Report->Label2->Caption(), LoadCatalogueString(joke->TextId));
@@ -35,7 +38,9 @@ TEST_P(JokeOfTheDayTest, ShowsTheJokeDrawnFromTheClock) {
 INSTANTIATE_TEST_SUITE_P(Clock, JokeOfTheDayTest,
                          ::testing::Values(DrawCase{1000000000, 28}, DrawCase{1700000000, 225},
                                            DrawCase{0, 1}, DrawCase{189, 1}, DrawCase{190, 2},
-                                           DrawCase{1000061785, 355}));
+                                           DrawCase{1000061785, 355},
+                                           DrawCase{1000000000, 28, -355},
+                                           DrawCase{1700000000, 1, -1}));
 
 // Over an hour from a show of joke 355: the same joke within a second, each change after 189
 // or 190 seconds, always to the next number, 355 followed by 1.

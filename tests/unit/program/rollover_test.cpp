@@ -61,6 +61,26 @@ TEST_F(RolloverTest, TheArrowsRollUnderThePointerOneAtATime) {
     EXPECT_EQ(ColourOf(Report->Avanti), kOff);
 }
 
+TEST_F(RolloverTest, AnArrowPressedAndReleasedElsewhereGoesDarkOnTheNextIdlePass) {
+    struct Release {
+        const char* where;
+        backend::Point at;
+    };
+    for (Release release :
+         {Release{"on the picture", {100, 150}}, Release{"outside the window", {600, 300}}}) {
+        PointAt(Report->Avanti);
+        WindowOf(*Report).Press(319, 237);
+        WindowOf(*Report).MoveTo(100, 150);
+        IdlePass();
+        EXPECT_TRUE(Report->Avanti->Roll()) << "the pressed arrow keeps the pointer";
+        WindowOf(*Report).MoveTo(release.at.x, release.at.y);
+        WindowOf(*Report).Release(release.at.x, release.at.y);
+        IdlePass();
+        EXPECT_FALSE(Report->Avanti->Roll()) << release.where;
+        EXPECT_EQ(ColourOf(Report->Avanti), kOff) << release.where;
+    }
+}
+
 TEST_F(RolloverTest, ALabelInAContainerOwningNothingHasNoPartners) {
     auto* panel = new TPanel(Report);
     panel->SetParent(Report);

@@ -45,9 +45,17 @@ TEST_F(ProgramTest, StartUpCreatesTheWindowsInOrderAndCountsTheJokes) {
 }
 
 TEST_F(ProgramTest, TheLoopShowsTheJokeWindowThroughTheMainWindowThenHidesIt) {
+    bool mainShownWhenJokeWindowCame = false;
+    Report->OnShow = [&, show = Report->OnShow](TObject* sender) {
+        mainShownWhenJokeWindowCame = Form1->Visible();
+        show(sender);
+    };
     Start();
+    EXPECT_TRUE(mainShownWhenJokeWindowCame) << "the main window's activation brings it up";
     EXPECT_FALSE(Form1->Visible());
-    EXPECT_FALSE(WindowOf(*Form1).visible);
+    EXPECT_EQ(WindowOf(*Form1).maps, 0) << "shown off the desktop, never mapped";
+    EXPECT_EQ(WindowOf(*Form1).activations, 0);
+    EXPECT_EQ(WindowOf(*Report).maps, 1);
     EXPECT_TRUE(Report->Visible());
     EXPECT_TRUE(WindowOf(*Report).visible);
     EXPECT_FALSE(Form2->Visible());
