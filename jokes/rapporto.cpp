@@ -2,8 +2,11 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/application.h"
+#include "platform/registry.h"
 #include "platform/screen.h"
+#include "platform/shellapi.h"
 #include "shell/programma.h"
+#include "shell/settings_keys.h"
 #include "shell/sites.h"
 
 TReport* Report = nullptr;
@@ -41,6 +44,17 @@ void TReport::DeclareBindings(TLayoutBindings& bindings) {
 }
 
 void TReport::FormCreate(TObject*) {
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    registry.OpenKey(kSettingsKey, true);
+    // Applied as stored, even off the screen.
+    if (registry.ValueExists("X")) {
+        SetLeft(registry.ReadInteger("X"));
+    }
+    if (registry.ValueExists("Y")) {
+        SetTop(registry.ReadInteger("Y"));
+    }
+    registry.CloseKey();
     Sfondo1->Picture()->SetBitmap(Form1->Sfondo->Picture()->Bitmap());
     Screen->Cursors[kHandCursor] = LoadCursorA(HInstance, "MANO");
     VD->Cursor = kHandCursor;
@@ -48,7 +62,8 @@ void TReport::FormCreate(TObject*) {
 }
 
 void TReport::FormClose(TObject*, TCloseAction&) {
-    if (Form1->AutoClose1->Checked) {
+    // Without a notification area nothing could reach the program once this window is gone.
+    if (Form1->AutoClose1->Checked || !NotificationAreaAvailable()) {
         Form1->Close();
     }
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <iostream>
 
 #include "platform/controls.h"
 #include "platform/forms.h"
@@ -16,6 +18,7 @@ TApplication::TApplication(std::unique_ptr<backend::Backend> backend)
     Screen = new TScreen;
     AnsiString exe = ExeName();
     Title = exe.substr(exe.find_last_of('/') + 1);
+    backend_->OnStopRequest([this] { StopRequested(); });
 }
 
 TApplication::~TApplication() {
@@ -43,6 +46,18 @@ void TApplication::FormCreated(TForm& form) {
     if (mainForm_ == nullptr) {
         mainForm_ = &form;
     }
+}
+
+void TApplication::StopRequested() {
+    if (mainForm_ != nullptr) {
+        try {
+            mainForm_->Close();
+        } catch (const std::exception& error) {
+            std::cerr << program_invocation_short_name
+                      << ": ending without storing the settings: " << error.what() << '\n';
+        }
+    }
+    Terminate();
 }
 
 void TApplication::Run() {
@@ -87,6 +102,7 @@ void TApplication::Post(HWND window, const TMessage& message) {
 
 void TApplication::WindowDestroyed(HWND window) {
     std::erase_if(posted_, [window](const Posted& posted) { return posted.window == window; });
+    std::erase_if(notifyIcons_, [window](const auto& icon) { return icon.first.first == window; });
 }
 
 HWND TApplication::Handle() {

@@ -2,12 +2,16 @@
 // hint timing and the exception display.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/backend/backend.h"
 #include "platform/classes.h"
 #include "platform/graphics.h"
+#include "platform/shellapi.h"
 #include "platform/winapi.h"
 
 class TControl;
@@ -80,7 +84,11 @@ public:
 
     // Used by the class library's windows and controls.
     void Post(HWND window, const TMessage& message);
+    // Drops the window's posted messages and its notification-area icons.
     void WindowDestroyed(HWND window);
+    // The shell's notification-area icons, by window and identifier.
+    using NotifyIconKey = std::pair<HWND, std::uint32_t>;
+    std::map<NotifyIconKey, std::unique_ptr<TNotifyIcon>>& NotifyIcons() { return notifyIcons_; }
     void PointerOver(TControl* control);
     void ControlDestroyed(TControl* control);
 
@@ -97,6 +105,9 @@ private:
     };
 
     void FormCreated(TForm& form);
+    // The session ends or a stop signal came: the main form closes as at a normal exit, and
+    // the program ends even when its close handling fails.
+    void StopRequested();
     bool DispatchPosted();
     void RequestPump();
     void Idle();
@@ -112,6 +123,8 @@ private:
     TControl* mouseControl_ = nullptr;    // as the last idle pass saw it
     bool hintShowing_ = false;
     int hintTimer_ = 0;
+    // Goes before the backend that made them.
+    std::map<NotifyIconKey, std::unique_ptr<TNotifyIcon>> notifyIcons_;
 };
 
 extern TApplication* Application;

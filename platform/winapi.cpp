@@ -8,6 +8,16 @@ namespace {
 // ShowWindowAsync travels as a posted message of the class library's own.
 constexpr unsigned kAsyncShow = WM_USER + 0x7F00;
 
+class UtilityWindow final : public TWindowHandle {
+public:
+    explicit UtilityWindow(TWndMethod method) : method_(std::move(method)) {}
+    void WndProc(TMessage& message) override { method_(message); }
+    void ShowCommand(int) override {}
+
+private:
+    TWndMethod method_;
+};
+
 }  // namespace
 
 TWindowHandle::~TWindowHandle() {
@@ -49,4 +59,30 @@ HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
         return nullptr;
     }
     return Application->Backend().CreateCursor(DecodeCursor(data));
+}
+
+BOOL GetCursorPos(POINT* point) {
+    backend::Point at = Application->Backend().CursorPos();
+    *point = {at.x, at.y};
+    return 1;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+    if (window != Application->Handle()) {
+        return 0;
+    }
+    Application->Backend().BringProgramForward();
+    return 1;
+}
+
+LRESULT DefWindowProcA(HWND, unsigned, std::uintptr_t, std::intptr_t) {
+    return 0;
+}
+
+HWND AllocateHWnd(TWndMethod method) {
+    return new UtilityWindow(std::move(method));
+}
+
+void DeallocateHWnd(HWND window) {
+    delete window;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/backend/backend.h"
 #include "platform/messages.h"
@@ -20,6 +21,12 @@ public:
 using HWND = TWindowHandle*;
 using HCURSOR = backend::CursorHandle;
 using BOOL = int;
+using LRESULT = std::intptr_t;
+
+struct POINT {
+    int x;
+    int y;
+};
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -38,6 +45,20 @@ std::intptr_t ShellExecuteA(HWND owner, const char* operation, const char* file,
                             const char* parameters, const char* directory, int showCommand);
 // Null when the module has no cursor of that name.
 HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+
+// The pointer's position on the screen.
+BOOL GetCursorPos(POINT* point);
+// Only the application's own window is ever brought forward, which brings the program forward;
+// 0 for any other window.
+BOOL SetForegroundWindow(HWND window);
+// The default handling of a message no window procedure took: none, result 0.
+LRESULT DefWindowProcA(HWND window, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+// A hidden utility window whose messages all go to the method, posted ones from the message
+// loop. Deallocating it drops the messages still waiting for it.
+using TWndMethod = std::function<void(TMessage& message)>;
+HWND AllocateHWnd(TWndMethod method);
+void DeallocateHWnd(HWND window);
 
 // Hands a posted message to its window; used by the message loop.
 void DeliverPosted(HWND window, TMessage& message);

@@ -6,8 +6,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   fonts-comic-neue fonts-dejavu-core fonts-liberation2
-  xdg-utils
+  xdg-utils libglib2.0-bin
   xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
+  tidy python3 file
 )
 
 ensure_packages() {

@@ -1,12 +1,32 @@
 #include "shell/programma.h"
 
+#include <array>
+#include <utility>
+
+#include "about/about.h"
 #include "catalogue/catalogue.h"
 #include "jokes/rapporto.h"
 #include "platform/application.h"
+#include "platform/registry.h"
+#include "shell/help_page.h"
+#include "shell/settings_keys.h"
+#include "shell/sites.h"
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// The stored options, in the order they are read and written, with the items that show them.
+std::array<std::pair<const char*, TMenuItem*>, 3> OptionItems(const TForm1& form) {
+    return {{{"Autoload", form.Autoload1},
+             {"Una al giorno", form.ItemLegge},
+             {"Autoclose", form.AutoClose1}}};
+}
+
+}  // namespace
+
 void TForm1::DeclareBindings(TLayoutBindings& bindings) {
+    bindings.Member("TrayIcon1", TrayIcon1);
     bindings.Member("Popup", Popup);
     bindings.Member("ItemEsci", ItemEsci);
     bindings.Member("Help1", Help1);
@@ -21,7 +41,16 @@ void TForm1::DeclareBindings(TLayoutBindings& bindings) {
     bindings.Member("ItemSito1", ItemSito1);
     bindings.Member("HomePagediTralalino1", HomePagediTralalino1);
     bindings.Handler("FormCreate", this, &TForm1::FormCreate);
+    bindings.Handler("ItemEsciClick", this, &TForm1::ItemEsciClick);
+    bindings.Handler("FormClose", this, &TForm1::FormClose);
+    bindings.Handler("Autoload1Click", this, &TForm1::Autoload1Click);
+    bindings.Handler("ItemLeggeClick", this, &TForm1::ItemLeggeClick);
     bindings.Handler("FormActivate", this, &TForm1::FormActivate);
+    bindings.Handler("AutoClose1Click", this, &TForm1::AutoClose1Click);
+    bindings.Handler("About1Click", this, &TForm1::About1Click);
+    bindings.Handler("ItemSito1Click", this, &TForm1::ItemSito1Click);
+    bindings.Handler("Help1Click", this, &TForm1::Help1Click);
+    bindings.Handler("HomePagediTralalino1Click", this, &TForm1::HomePagediTralalino1Click);
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -38,13 +67,76 @@ void TForm1::FormCreate(TObject*) {
         item->OnClick = [this](TObject* sender) { CategoryClick(sender); };
     });
 
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    registry.OpenKey(kSettingsKey, true);
+    for (auto [name, item] : OptionItems(*this)) {
+        if (registry.ValueExists(name)) {
+            item->Checked = registry.ReadInteger(name) != 0;
+        }
+    }
+    registry.CloseKey();
+
     Application->HintPause = 0;
     Application->HintShortPause = 0;
     Application->HintHidePause = 10000;
 }
 
+void TForm1::ItemEsciClick(TObject*) {
+    Close();
+}
+
+// The option items' check marks are the live options; they reach the settings at exit.
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    registry.OpenKey(kSettingsKey, true);
+    registry.WriteInteger("X", Report->Left());
+    registry.WriteInteger("Y", Report->Top());
+    for (auto [name, item] : OptionItems(*this)) {
+        registry.WriteInteger(name, item->Checked ? 1 : 0);
+    }
+    registry.CloseKey();
+    registry.OpenKey(kAutostartKey, true);
+    if (Autoload1->Checked) {
+        registry.WriteString(kAutostartName, Application->ExeName());
+    } else {
+        registry.DeleteValue(kAutostartName);
+    }
+    registry.CloseKey();
+}
+
+void TForm1::Autoload1Click(TObject*) {
+    Autoload1->Checked = !Autoload1->Checked;
+}
+
+void TForm1::ItemLeggeClick(TObject*) {
+    ItemLegge->Checked = !ItemLegge->Checked;
+}
+
 void TForm1::FormActivate(TObject*) {
     Report->SetVisible(true);
+}
+
+void TForm1::AutoClose1Click(TObject*) {
+    AutoClose1->Checked = !AutoClose1->Checked;
+}
+
+void TForm1::About1Click(TObject*) {
+    Form2->ShowModal();
+}
+
+void TForm1::ItemSito1Click(TObject*) {
+    ShellExecuteA(Handle(), "open", kMakerHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::Help1Click(TObject*) {
+    ShellExecuteA(Handle(), "open", HelpPagePath(Application->ExeName()).c_str(), nullptr, nullptr,
+                  SW_SHOWMAXIMIZED);
+}
+
+void TForm1::HomePagediTralalino1Click(TObject*) {
+    ShellExecuteA(Handle(), "open", kJokeServiceHomePage, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TForm1::CategoryClick(TObject* Sender) {

@@ -2,6 +2,7 @@
 // number of the joke on show. Closing it ends the program.
 #pragma once
 
+#include "components/TrayIcon.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/menus.h"
@@ -11,6 +12,7 @@ public:
     using TForm::TForm;
     AnsiString ClassName() const override { return "TForm1"; }
 
+    TTrayIcon* TrayIcon1 = nullptr;
     TPopupMenu* Popup = nullptr;
     TMenuItem* ItemEsci = nullptr;
     TMenuItem* Help1 = nullptr;
@@ -29,7 +31,17 @@ public:
     int TotalJokes = 0;
 
     void FormCreate(TObject* Sender);
+    void ItemEsciClick(TObject* Sender);
+    // Stores the options, the joke window's position and the autostart entry.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Autoload1Click(TObject* Sender);
+    void ItemLeggeClick(TObject* Sender);
     void FormActivate(TObject* Sender);
+    void AutoClose1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
+    void ItemSito1Click(TObject* Sender);
+    void Help1Click(TObject* Sender);
+    void HomePagediTralalino1Click(TObject* Sender);
     // Shared by the 14 category items: jumps to the first joke of the clicked category.
     void CategoryClick(TObject* Sender);
 

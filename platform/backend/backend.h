@@ -149,6 +149,29 @@ struct MenuEntry {
     std::vector<MenuEntry> items;
 };
 
+// Mouse activity on a notification-area icon, as the shell's mouse messages: a click is
+// kTrayLeftUp, a double click kTrayLeftUp, kTrayLeftDoubleClick, kTrayLeftUp, and the menu
+// button kTrayRightUp.
+constexpr int kTrayLeftUp = 514;
+constexpr int kTrayLeftDoubleClick = 515;
+constexpr int kTrayRightUp = 517;
+
+// What a notification-area icon reports; called from the event loop.
+class TrayEvents {
+public:
+    virtual ~TrayEvents() = default;
+    virtual void TrayMouse(int message) = 0;
+};
+
+// An icon in the notification area, created hidden, with no menu of its own.
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    virtual void SetImage(const Image& image) = 0;       // empty: a blank icon
+    virtual void SetToolTip(std::string_view text) = 0;  // Windows-1252; empty: none
+    virtual void SetVisible(bool visible) = 0;
+};
+
 enum class MessageIcon { None, Error, Warning, Information, Question };
 
 class Backend {
@@ -175,6 +198,13 @@ public:
     // chosen item, empty when nothing was chosen. Other events are served meanwhile.
     virtual std::vector<int> PopupMenu(const std::vector<MenuEntry>& items, Point screen) = 0;
 
+    virtual std::unique_ptr<TrayIcon> CreateTrayIcon(TrayEvents& events) = 0;
+    // Whether the desktop has a notification area now; one that comes later gets the icons.
+    virtual bool NotificationAreaAvailable() = 0;
+    // Makes the program the one the user works with, before a popup menu opens from the
+    // notification area, so that a click elsewhere closes the menu.
+    virtual void BringProgramForward() = 0;
+
     // An application-modal box with one OK button; returns when it is dismissed.
     virtual void MessageBox(std::string_view caption, std::string_view text, MessageIcon icon) = 0;
 
@@ -194,6 +224,11 @@ public:
     // Asks the backend to call pump once from its event loop soon, also inside nested native
     // loops (popup menus, message boxes), so that posted messages are never stuck behind them.
     virtual void RequestPump(std::function<void()> pump) = 0;
+
+    // From now on, calls stop from the event loop when the desktop session ends or the process
+    // gets SIGTERM, SIGHUP or SIGINT, and then closes any nested native loop so that the
+    // program can end.
+    virtual void OnStopRequest(std::function<void()> stop) = 0;
 };
 
 }  // namespace backend

@@ -15,6 +15,7 @@ object Form1: TForm1
   PopupMenu = Popup
   Scaled = False
   OnActivate = FormActivate
+  OnClose = FormClose
   OnCreate = FormCreate
   PixelsPerInch = 120
   object Sfondo: TImage
@@ -24,6 +25,12 @@ object Form1: TForm1
     Height = 256
     Picture.Resource = 'SFONDO'
   end
+  object TrayIcon1: TTrayIcon
+    Active = True
+    ShowDesigning = False
+    Icon.Resource = 'MAINICON'
+    PopupMenu = Popup
+  end
   object Popup: TPopupMenu
     object N3: TMenuItem
       Caption = '-'
@@ -31,34 +38,42 @@ object Form1: TForm1
     object Autoload1: TMenuItem
       Caption = 'Caricamento automatico'
       Checked = True
+      OnClick = Autoload1Click
     end
     object ItemLegge: TMenuItem
       Caption = 'Una battuta al giorno'
       Checked = True
+      OnClick = ItemLeggeClick
     end
     object AutoClose1: TMenuItem
       Caption = 'Chiusura Automatica'
+      OnClick = AutoClose1Click
     end
     object N2: TMenuItem
       Caption = '-'
     end
     object About1: TMenuItem
       Caption = 'About'
+      OnClick = About1Click
     end
     object HomePagediTralalino1: TMenuItem
       Caption = 'HomePage di Tralalino!'
+      OnClick = HomePagediTralalino1Click
     end
     object ItemSito1: TMenuItem
       Caption = 'HomePage di Valdrena'
+      OnClick = ItemSito1Click
     end
     object Help1: TMenuItem
       Caption = 'Help'
+      OnClick = Help1Click
     end
     object N1: TMenuItem
       Caption = '-'
     end
     object ItemEsci: TMenuItem
       Caption = 'Esci'
+      OnClick = ItemEsciClick
     end
   end
 end

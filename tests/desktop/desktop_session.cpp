@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -466,6 +467,29 @@ std::uint32_t DesktopSession::PixelAt(const std::filesystem::path& image, int x,
         throw std::runtime_error("cannot read a pixel of " + image.string());
     }
     return static_cast<std::uint32_t>(std::stoul(result.output.substr(hash + 1, 6), nullptr, 16));
+}
+
+Image DesktopSession::ReadImage(const std::filesystem::path& image) {
+    const CommandResult result =
+        RunCommand({"convert", image.string(), "-depth", "8", "ppm:-"}, {});
+    // "P6 <width> <height> 255" and one whitespace, then three bytes a pixel.
+    std::istringstream header(result.output);
+    std::string magic;
+    Image read;
+    int maximum = 0;
+    header >> magic >> read.width >> read.height >> maximum;
+    const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+    const auto count = static_cast<std::size_t>(read.width) * static_cast<std::size_t>(read.height);
+    if (result.exitCode != 0 || magic != "P6" || maximum != 255 || !header ||
+        result.output.size() != start + 3 * count) {
+        throw std::runtime_error("cannot read the pixels of " + image.string());
+    }
+    read.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* rgb = reinterpret_cast<const unsigned char*>(&result.output[start + 3 * i]);
+        read.pixels[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+    return read;
 }
 
 bool DesktopSession::WaitUntil(const std::function<bool()>& condition,

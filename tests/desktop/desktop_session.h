@@ -30,6 +30,18 @@ namespace desktop {
 
 using WindowId = unsigned long;  // an X window id
 
+// The pixels of an image, row by row, each as 0xRRGGBB.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
 struct Geometry {
     int x = 0;  // top-left on the screen
     int y = 0;
@@ -96,6 +108,8 @@ public:
     static std::filesystem::path ArtifactsDir();
     // The colour of one pixel of an image file as 0xRRGGBB.
     static std::uint32_t PixelAt(const std::filesystem::path& image, int x, int y);
+    // All pixels of an image file (PNG, BMP, ...).
+    static Image ReadImage(const std::filesystem::path& image);
 
     // Polls the condition until it holds or the timeout passes; returns whether it held.
     static bool WaitUntil(const std::function<bool()>& condition,

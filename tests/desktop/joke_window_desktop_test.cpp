@@ -3,34 +3,111 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <thread>
 
+#include "jokes/joke_of_the_day.h"
 #include "tests/desktop/desktop_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using desktop::DesktopSession;
+using desktop::Geometry;
+using desktop::Image;
 
-// Joke 28 of the collection is the joke of the day at this time; joke 128, the longest, at the
-// second.
-constexpr const char* kJoke28Time = "2001-09-09 01:46:40";
-constexpr const char* kLongestJokeTime = "2001-09-09 07:00:27";
+constexpr int kJokes = 355;
+constexpr int kLongestJoke = 128;            // the last joke of its category, too
+constexpr std::uint32_t kDark = 0x6C2600;    // an arrow at rest
+constexpr std::uint32_t kBright = 0xBC2F2C;  // an arrow under the pointer
+constexpr std::uint32_t kAuthorColour = 0x804040;
+const Geometry kTextLabel{8, 88, 497, 256 - 88};  // the joke text, down to the window's bottom
+const Geometry kForwardArrow{310, 217, 18, 39};   // ">", within the client area
 
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
+// The clock of a start at which the given joke is the joke of the day and stays so for the
+// three minutes of its turn: the first second of that turn after 9 September 2001, in UTC.
+std::string TimeOfJoke(int number) {
+    TJokeGenerator generator;
+    auto drawn = [&](std::uint32_t seconds) {
+        generator.Seed(seconds);
+        return 1 + static_cast<int>(generator.Draw() % kJokes);
+    };
+    constexpr std::uint32_t kFrom = 1000000000;
+    for (std::uint32_t seconds = kFrom; seconds < kFrom + (1u << 20); ++seconds) {
+        if (drawn(seconds) == number && drawn(seconds - 1) != number) {
+            const std::time_t start = seconds;
+            std::tm utc{};
+            gmtime_r(&start, &utc);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+            return text;
+        }
+    }
+    throw std::logic_error("joke " + std::to_string(number) + " is never drawn");
+}
+
+Image Crop(const Image& image, const Geometry& area) {
+    Image part{area.width, area.height, {}};
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            part.pixels.push_back(image.At(x, y));
+        }
+    }
+    return part;
+}
+
+// Where two images of one size differ: the count and the box around those pixels.
+std::string Differences(const Image& a, const Image& b) {
+    int count = 0;
+    int left = a.width;
+    int top = a.height;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.At(x, y) != b.At(x, y)) {
+                ++count;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return std::to_string(count) + " pixels differ within x " + std::to_string(left) + ".." +
+           std::to_string(right) + ", y " + std::to_string(top) + ".." + std::to_string(bottom);
+}
+
+int Count(const Image& image, std::uint32_t colour) {
+    return static_cast<int>(std::count(image.pixels.begin(), image.pixels.end(), colour));
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF);
+        const int b = static_cast<int>((colour >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) {
+            return false;
+        }
+    }
+    return true;
 }
 
 class JokeWindowDesktopTest : public ::testing::Test {
 protected:
-    desktop::ChildProcess Start(const char* time) {
-        desktop::EnvironmentChanges environment = desktop::DesktopSession::FakeClock(time);
+    desktop::ChildProcess Start(int joke) {
+        desktop::EnvironmentChanges environment = DesktopSession::FakeClock(TimeOfJoke(joke));
         environment.push_back("TZ=UTC");
-        return session.Launch({TRALALINO_EXECUTABLE}, environment,
-                              session.ScratchDir() / "tralalino.log");
+        return session.Launch(
+            {TRALALINO_EXECUTABLE}, environment,
+            session.ScratchDir() / ("tralalino-" + std::to_string(joke) + ".log"));
     }
 
     desktop::WindowId JokeWindow(const desktop::ChildProcess& program) {
@@ -41,16 +118,45 @@ protected:
         return *window;
     }
 
-    // Waits until the window shows its background: a point right of the category caption.
-    bool Painted(desktop::WindowId window) {
-        return desktop::DesktopSession::WaitUntil(
+    // The joke window of a program just started, once the window manager has framed it and
+    // the window shows its background: a point right of the category caption.
+    desktop::WindowId ShownJokeWindow(const desktop::ChildProcess& program) {
+        const desktop::WindowId window = JokeWindow(program);
+        const bool shown = DesktopSession::WaitUntil(
             [&] {
-                desktop::Geometry client = session.ClientGeometry(window);
+                const Geometry client = session.ClientGeometry(window);
+                if (client.x <= 235) {
+                    return false;
+                }
                 std::filesystem::path shot = session.Screenshot("joke-window-painted", client);
-                return desktop::DesktopSession::PixelAt(shot, 480, 75) ==
-                       desktop::DesktopSession::PixelAt(BACKGROUND_BMP, 480, 75);
+                return DesktopSession::PixelAt(shot, 480, 75) ==
+                       DesktopSession::PixelAt(BACKGROUND_BMP, 480, 75);
             },
             5s);
+        if (!shown) {
+            throw std::runtime_error("the joke window was not painted");
+        }
+        return window;
+    }
+
+    // The client area with the pointer away from the window, so that no arrow is lit.
+    Image ClientArea(desktop::WindowId window, std::string_view name) {
+        session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
+        return DesktopSession::ReadImage(session.Screenshot(name, session.ClientGeometry(window)));
+    }
+
+    // Once it has stopped changing.
+    Image SettledClientArea(desktop::WindowId window, std::string_view name) {
+        Image last = ClientArea(window, name);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::this_thread::sleep_for(100ms);
+            Image next = ClientArea(window, name);
+            if (next.pixels == last.pixels) {
+                return next;
+            }
+            last = std::move(next);
+        }
+        throw std::runtime_error("the joke window keeps changing");
     }
 
     // A slow drag, so that each move reaches the window after the previous one has moved it.
@@ -65,17 +171,17 @@ protected:
         session.Release(1);
     }
 
-    desktop::DesktopSession session;
+    DesktopSession session;
 };
 
 TEST_F(JokeWindowDesktopTest, ComesUpByItselfOnTopAtItsPlace) {
-    desktop::ChildProcess program = Start(kJoke28Time);
+    desktop::ChildProcess program = Start(28);
     desktop::WindowId window = JokeWindow(program);
 
-    ASSERT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] { return session.FrameGeometry(window).x == 235; }, 5s));
-    desktop::Geometry frame = session.FrameGeometry(window);
-    desktop::Geometry client = session.ClientGeometry(window);
+    ASSERT_TRUE(
+        DesktopSession::WaitUntil([&] { return session.FrameGeometry(window).x == 235; }, 5s));
+    Geometry frame = session.FrameGeometry(window);
+    Geometry client = session.ClientGeometry(window);
     EXPECT_EQ(frame.x, 235);
     EXPECT_EQ(frame.y, 235);
     EXPECT_EQ(client.width, 512);
@@ -84,52 +190,171 @@ TEST_F(JokeWindowDesktopTest, ComesUpByItselfOnTopAtItsPlace) {
     EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end());
     EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR"), state.end());
 
-    // The main window was shown off the screen for a moment and is hidden for good.
+    // The main window is hidden for good: of the program's visible windows the window manager
+    // manages the joke window alone. The docked tray icon is visible too, but inside the tray.
     std::this_thread::sleep_for(500ms);
     std::istringstream mapped(session.RunTool(
         {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}));
-    std::vector<std::string> windows{std::istream_iterator<std::string>(mapped), {}};
-    EXPECT_EQ(windows, std::vector<std::string>{std::to_string(window)});
+    std::vector<std::string> managed;
+    for (std::istream_iterator<std::string> id(mapped), end; id != end; ++id) {
+        if (session.RunTool({"xprop", "-id", *id, "WM_STATE"}).find("window state: Normal") !=
+            std::string::npos) {
+            managed.push_back(*id);
+        }
+    }
+    EXPECT_EQ(managed, std::vector<std::string>{std::to_string(window)});
 
-    ASSERT_TRUE(Painted(window));
+    ShownJokeWindow(program);
     session.Screenshot("joke-window", frame);
     EXPECT_TRUE(program.Running());
 }
 
+// The window after ">" from joke n is, pixel for pixel, the window of a start with joke n + 1
+// as the joke of the day: into the next category, and from the last joke round to the first.
 TEST_F(JokeWindowDesktopTest, TheArrowChangesTheJokeAndThePictureDragsTheWindow) {
-    desktop::ChildProcess program = Start(kJoke28Time);
-    desktop::WindowId window = JokeWindow(program);
-    ASSERT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] { return session.ClientGeometry(window).x > 235; }, 5s));
-    ASSERT_TRUE(Painted(window));
-    desktop::Geometry client = session.ClientGeometry(window);
-    desktop::Geometry text{client.x + 8, client.y + 64, 497, 150};
-    std::string before = FileBytes(session.Screenshot("joke-28", text));
+    std::optional<desktop::ChildProcess> program;
+    desktop::WindowId window = 0;
+    for (auto [from, to] : {std::pair{kLongestJoke, kLongestJoke + 1}, std::pair{kJokes, 1}}) {
+        SCOPED_TRACE("from joke " + std::to_string(from) + " to joke " + std::to_string(to));
+        const std::string name = "joke-" + std::to_string(to);
+        Image expected;
+        {
+            desktop::ChildProcess reference = Start(to);
+            expected = SettledClientArea(ShownJokeWindow(reference), name + "-of-the-day");
+        }
+        program.reset();
+        program = Start(from);
+        window = ShownJokeWindow(*program);
+        const Image before =
+            SettledClientArea(window, "joke-" + std::to_string(from) + "-of-the-day");
+        ASSERT_NE(Differences(before, expected), "") << "the reference shows the same joke";
 
-    session.Click(client.x + 318, client.y + 238);  // ">"
-    EXPECT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] { return FileBytes(session.Screenshot("joke-29", text)) != before; }, 5s))
-        << "the joke did not change";
+        Geometry client = session.ClientGeometry(window);
+        session.Click(client.x + 318, client.y + 238);  // ">"
+        Image after;
+        DesktopSession::WaitUntil(
+            [&] {
+                after = ClientArea(window, name + "-after-the-arrow");
+                return after.pixels == expected.pixels;
+            },
+            5s);
+        EXPECT_EQ(Differences(after, expected), "");
+    }
 
-    desktop::Geometry frame = session.FrameGeometry(window);
+    Geometry client = session.ClientGeometry(window);
+    Geometry frame = session.FrameGeometry(window);
     SlowDrag(client.x + 100, client.y + 150, 60, 40);
-    EXPECT_TRUE(desktop::DesktopSession::WaitUntil(
+    EXPECT_TRUE(DesktopSession::WaitUntil(
         [&] {
-            desktop::Geometry moved = session.FrameGeometry(window);
+            Geometry moved = session.FrameGeometry(window);
             return moved.x == frame.x + 60 && moved.y == frame.y + 40;
         },
         5s))
         << "frame at " << session.FrameGeometry(window).x << "," << session.FrameGeometry(window).y;
 }
 
+// The rows of a joke window's client area that carry the joke's text (black over the picture)
+// and its author (in the author's colour).
+struct TextAndAuthor {
+    int firstTextRow = -1;
+    int lastTextRow = -1;
+    int rightmostText = -1;
+    int firstAuthorRow = std::numeric_limits<int>::max();
+    int rightmostAuthor = -1;
+};
+
+TextAndAuthor Measure(const Image& shot) {
+    const Image background = DesktopSession::ReadImage(BACKGROUND_BMP);
+    TextAndAuthor found;
+    for (int y = kTextLabel.y; y < kTextLabel.y + kTextLabel.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t pixel = shot.At(x, y);
+            if (pixel == background.At(x, y)) {
+                continue;
+            }
+            if (Near(pixel, 0x000000, 40)) {
+                if (found.firstTextRow < 0) {
+                    found.firstTextRow = y;
+                }
+                found.lastTextRow = y;
+                found.rightmostText = std::max(found.rightmostText, x);
+            } else if (Near(pixel, kAuthorColour, 8)) {
+                found.firstAuthorRow = std::min(found.firstAuthorRow, y);
+                found.rightmostAuthor = std::max(found.rightmostAuthor, x);
+            }
+        }
+    }
+    return found;
+}
+
+// The text wraps within its label, and the author's line follows the text's last row of pixels
+// at the distance it keeps under a two-line joke, whose author stands far above its designed
+// place; the longest text runs over that place.
 TEST_F(JokeWindowDesktopTest, TheLongestJokeWrapsWithItsAuthorUnderIt) {
-    desktop::ChildProcess program = Start(kLongestJokeTime);
-    desktop::WindowId window = JokeWindow(program);
-    ASSERT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] { return session.FrameGeometry(window).x == 235; }, 5s));
-    ASSERT_TRUE(Painted(window));
-    session.Screenshot("longest-joke", session.FrameGeometry(window));
+    TextAndAuthor twoLines;
+    {
+        desktop::ChildProcess program = Start(28);
+        twoLines = Measure(SettledClientArea(ShownJokeWindow(program), "two-line-joke"));
+    }
+    desktop::ChildProcess program = Start(kLongestJoke);
+    const TextAndAuthor longest =
+        Measure(SettledClientArea(ShownJokeWindow(program), "longest-joke"));
+
+    // A line of the text's font is 15 pixels high.
+    ASSERT_LT(twoLines.lastTextRow - twoLines.firstTextRow, 2 * 15 + 5);
+    ASSERT_GT(twoLines.firstAuthorRow, twoLines.lastTextRow);
+    ASSERT_LT(twoLines.firstAuthorRow, 208 - 20) << "the author stays at its designed place";
+    const int distance = twoLines.firstAuthorRow - twoLines.lastTextRow;
+
+    EXPECT_GT(longest.lastTextRow - longest.firstTextRow, 7 * 15) << "not wrapped into 8 lines";
+    EXPECT_LT(longest.rightmostText, kTextLabel.x + kTextLabel.width) << "past its label";
+    EXPECT_GT(longest.rightmostText, kTextLabel.x + kTextLabel.width - 40) << "lines not filled";
+    ASSERT_NE(longest.firstAuthorRow, std::numeric_limits<int>::max()) << "no author";
+    EXPECT_NEAR(longest.firstAuthorRow - longest.lastTextRow, distance, 1)
+        << "text down to row " << longest.lastTextRow << ", author from row "
+        << longest.firstAuthorRow;
+    EXPECT_GT(longest.rightmostAuthor, kTextLabel.x + kTextLabel.width - 10) << "not right-aligned";
     EXPECT_TRUE(program.Running());
+}
+
+// Pressing ">" lights it; releasing the button over the picture and leaving the window puts it
+// out.
+TEST_F(JokeWindowDesktopTest, AnArrowPressedAndReleasedOverThePictureGoesDark) {
+    desktop::ChildProcess program = Start(28);
+    desktop::WindowId window = ShownJokeWindow(program);
+    const Image atRest = Crop(SettledClientArea(window, "arrow-at-rest"), kForwardArrow);
+    ASSERT_GT(Count(atRest, kDark), 0);
+    ASSERT_EQ(Count(atRest, kBright), 0);
+
+    const Geometry client = session.ClientGeometry(window);
+    session.MoveMouse(client.x + 319, client.y + 237);
+    session.Press(1);
+    Image arrow;
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&] {
+            arrow = Crop(DesktopSession::ReadImage(session.Screenshot("arrow-pressed", client)),
+                         kForwardArrow);
+            return Count(arrow, kBright) > 0;
+        },
+        5s))
+        << "the pressed arrow is not lit";
+    // Over the picture alone, in steps as a hand moves: the arrow keeps the moves while pressed.
+    for (int y : {150, 140, 130}) {
+        session.MoveMouse(client.x + 4, client.y + y);
+        std::this_thread::sleep_for(50ms);
+    }
+    session.Release(1);
+    session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
+
+    DesktopSession::WaitUntil(
+        [&] {
+            arrow = Crop(DesktopSession::ReadImage(session.Screenshot("arrow-released", client)),
+                         kForwardArrow);
+            return arrow.pixels == atRest.pixels;
+        },
+        3s);
+    EXPECT_EQ(Count(arrow, kBright), 0) << "the arrow is still lit";
+    EXPECT_EQ(Differences(arrow, atRest), "");
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ void HeadlessBackend::ShowHint(std::string_view text, Point screen, int hideAfte
 
 std::vector<int> HeadlessBackend::PopupMenu(const std::vector<MenuEntry>& items, Point screen) {
     menus.push_back({items, screen});
+    if (whilePopupMenu) {
+        std::exchange(whilePopupMenu, nullptr)();
+    }
     if (menuChoices.empty()) {
         return {};
     }
@@ -98,6 +101,10 @@ void HeadlessBackend::ProcessPendingEvents() {
     if (pendingPump) {
         std::exchange(pendingPump, nullptr)();
     }
+}
+
+std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(TrayEvents& events) {
+    return std::make_unique<HeadlessTrayIcon>(*this, events);
 }
 
 HeadlessWindow* HeadlessBackend::WindowOf(const WindowEvents& events) const {
@@ -174,6 +181,34 @@ void HeadlessWindow::Leave() {
 void HeadlessWindow::MovedTo(Point topLeft) {
     position = topLeft;
     events_.Moved(topLeft);
+}
+
+HeadlessTrayIcon::HeadlessTrayIcon(HeadlessBackend& backend, TrayEvents& events)
+    : backend_(backend), events_(events) {
+    backend_.trayIcons.push_back(this);
+    backend_.trayCalls.emplace_back("create");
+}
+
+HeadlessTrayIcon::~HeadlessTrayIcon() {
+    std::erase(backend_.trayIcons, this);
+    backend_.trayCalls.emplace_back("destroy");
+}
+
+void HeadlessTrayIcon::SetImage(const Image& i) {
+    image = i;
+    backend_.trayCalls.push_back(i.argb.empty() ? std::string("image none")
+                                                : "image " + std::to_string(i.width) + "x" +
+                                                      std::to_string(i.height));
+}
+
+void HeadlessTrayIcon::SetToolTip(std::string_view text) {
+    toolTip = text;
+    backend_.trayCalls.push_back("tip '" + toolTip + "'");
+}
+
+void HeadlessTrayIcon::SetVisible(bool v) {
+    visible = v;
+    backend_.trayCalls.emplace_back(v ? "show" : "hide");
 }
 
 }  // namespace backend

@@ -14,6 +14,7 @@
 namespace backend {
 
 class HeadlessWindow;
+class HeadlessTrayIcon;
 
 struct DrawnText {
     Point origin;
@@ -50,6 +51,10 @@ public:
     bool WaitForEvents() override;
     void ProcessPendingEvents() override;
     void RequestPump(std::function<void()> pump) override { pendingPump = std::move(pump); }
+    void OnStopRequest(std::function<void()> stop) override { stopRequest = std::move(stop); }
+    std::unique_ptr<TrayIcon> CreateTrayIcon(TrayEvents& events) override;
+    bool NotificationAreaAvailable() override { return notificationArea; }
+    void BringProgramForward() override { ++broughtForward; }
 
     // The windows created so far, oldest first; destroyed ones are gone.
     std::vector<HeadlessWindow*> windows;
@@ -68,6 +73,8 @@ public:
     std::vector<ShownMenu> menus;
     // Runs while a message box is up, as a nested loop would run other handlers.
     std::function<void()> whileMessageBox;
+    // Runs while the next popup menu is up, before its choice is taken.
+    std::function<void()> whilePopupMenu;
 
     struct ShownMessage {
         std::string caption;
@@ -83,6 +90,16 @@ public:
     std::map<int, std::pair<int, std::function<void()>>> timers;  // id: (ms, callback)
     Point cursor;
     std::function<void()> pendingPump;
+    // What the session's end or a stop signal runs; a test calls it to raise one.
+    std::function<void()> stopRequest;
+
+    // The notification-area icons that exist, oldest first.
+    std::vector<HeadlessTrayIcon*> trayIcons;
+    // Every request to a notification-area icon, in order: "create", "image 32x32" or
+    // "image none", "tip 'text'", "show", "hide", "destroy".
+    std::vector<std::string> trayCalls;
+    int broughtForward = 0;  // requests to bring the program forward
+    bool notificationArea = true;
 
 private:
     friend class HeadlessWindow;
@@ -147,6 +164,28 @@ private:
     HeadlessBackend& backend_;
     WindowEvents& events_;
     unsigned held_ = 0;
+};
+
+// A recorded notification-area icon; a test sends it the shell's mouse messages.
+class HeadlessTrayIcon : public TrayIcon {
+public:
+    HeadlessTrayIcon(HeadlessBackend& backend, TrayEvents& events);
+    ~HeadlessTrayIcon() override;
+
+    void SetImage(const Image& image) override;
+    void SetToolTip(std::string_view text) override;
+    void SetVisible(bool visible) override;
+
+    // kTrayLeftUp, kTrayLeftDoubleClick, kTrayRightUp or any other mouse message.
+    void Mouse(int message) { events_.TrayMouse(message); }
+
+    Image image;
+    std::string toolTip;
+    bool visible = false;
+
+private:
+    HeadlessBackend& backend_;
+    TrayEvents& events_;
 };
 
 }  // namespace backend

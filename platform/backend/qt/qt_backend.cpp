@@ -1,24 +1,33 @@
 #include "platform/backend/qt/qt_backend.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
-#include <QDesktopServices>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
-#include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "platform/backend/qt/guarded_call.h"
 #include "platform/backend/qt/qt_convert.h"
+#include "platform/backend/qt/qt_stop_requests.h"
+#include "platform/backend/qt/qt_tray.h"
 #include "platform/backend/qt/qt_window.h"
 #include "platform/backend/qt/x11_window_state.h"
 
@@ -121,6 +130,79 @@ QMessageBox::Icon QtIconOf(backend::MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// How long an opener may take before the program goes on without its answer. xdg-open ends as
+// soon as it has handed the document on, except to a handler that runs in the foreground (some
+// browsers do); that one has taken the document, so it counts as opened.
+constexpr std::chrono::milliseconds kOpenerWait = std::chrono::seconds(3);
+constexpr std::chrono::milliseconds kOpenerPoll{20};
+
+// Reaps an opener that outlived the wait, so that it leaves no zombie behind. It is never
+// stopped, not even when the program ends: it may be the browser the page is being read in.
+class LateOpener final : public QObject {
+public:
+    explicit LateOpener(pid_t pid) : QObject(QCoreApplication::instance()), pid_(pid) {
+        startTimer(std::chrono::seconds(1));
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+            killTimer(event->timerId());
+            deleteLater();
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Starts xdg-open with the target as its one argument, no shell in between. The opener starts
+// with no blocked or ignored signals of the program's own: it may start a browser.
+std::optional<pid_t> StartOpener(std::string target) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// Waits for the opener while the windows go on painting and posted messages, timers and the
+// tray go on being served; empty when it still runs after kOpenerWait, otherwise whether it took
+// the document (exit code 0). The user's input waits until the call returns: the call comes
+// from a click, and the clicked control still holds the pointer until the click returns, so
+// input served meanwhile would reach that control instead of the one under the pointer.
+std::optional<bool> OpenerResult(pid_t pid) {
+    std::optional<bool> result;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) {
+            return;
+        }
+        result = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        loop.quit();
+    });
+    QTimer::singleShot(kOpenerWait, &loop, &QEventLoop::quit);
+    poll.start(kOpenerPoll);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}
+
 class QtBackend final : public backend::Backend {
 public:
     QtBackend(int& argc, char** argv) : application_(StartApplication(argc, argv)) {}
@@ -200,6 +282,16 @@ public:
         return found == paths.end() ? std::vector<int>{} : found->second;
     }
 
+    std::unique_ptr<backend::TrayIcon> CreateTrayIcon(backend::TrayEvents& events) override {
+        return CreateQtTrayIcon(events);
+    }
+
+    // An open QMenu takes the pointer and the keyboard itself, and X11 has nothing to raise
+    // for a program whose own window is never mapped.
+    bool NotificationAreaAvailable() override { return QtNotificationAreaAvailable(); }
+
+    void BringProgramForward() override {}
+
     void MessageBox(std::string_view caption, std::string_view text,
                     backend::MessageIcon icon) override {
         QMessageBox box(QtIconOf(icon), ToQString(caption), ToQString(text), QMessageBox::Ok);
@@ -208,8 +300,19 @@ public:
         box.exec();
     }
 
+    // The target goes to the opener byte for byte: the program's paths come from the file system
+    // as they are, and its web addresses are plain ASCII.
     bool OpenDocument(std::string_view target) override {
-        return QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(target)));
+        const std::optional<pid_t> opener = StartOpener(std::string(target));
+        if (!opener) {
+            return false;
+        }
+        const std::optional<bool> result = OpenerResult(*opener);
+        if (!result) {
+            new LateOpener(*opener);
+            return true;
+        }
+        return *result;
     }
 
     int StartTimer(int milliseconds, std::function<void()> callback) override {
@@ -231,9 +334,12 @@ public:
             Qt::QueuedConnection);
     }
 
+    void OnStopRequest(std::function<void()> stop) override { stops_.Listen(std::move(stop)); }
+
 private:
     std::unique_ptr<QApplication> application_;
     TimerHost timers_;
+    StopRequests stops_;  // goes before the application its notifier belongs to
 };
 
 }  // namespace

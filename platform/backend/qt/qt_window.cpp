@@ -171,10 +171,17 @@ void QtWindow::moveEvent(QMoveEvent*) {
 
 QtNativeWindow::QtNativeWindow(backend::WindowEvents& events) : widget_(new QtWindow(events)) {
     widget_->setWindowFlags(FlagsOf(style_));
+    windows_.insert(this);
 }
 
 QtNativeWindow::~QtNativeWindow() {
+    windows_.erase(this);
     widget_->Release();
+}
+
+QMargins QtNativeWindow::OwnFrame() const {
+    const QWindow* window = widget_->windowHandle();
+    return window != nullptr ? window->frameMargins() : QMargins();
 }
 
 void QtNativeWindow::SetCaption(std::string_view text) {
@@ -218,12 +225,19 @@ void QtNativeWindow::SetClientSize(int width, int height) {
     }
 }
 
+// The window manager tells a window's frame only once it manages the window; until then the
+// frame of another titled window of the program is the best answer, so that a window centred
+// on its first showing is centred with its frame.
 backend::FrameMargins QtNativeWindow::Frame() const {
-    const QWindow* window = widget_->windowHandle();
-    if (window == nullptr) {
-        return {};
+    QMargins margins = OwnFrame();
+    if (margins.isNull() && style_.titleBar) {
+        for (const QtNativeWindow* other : windows_) {
+            if (other != this && other->style_.titleBar && !other->OwnFrame().isNull()) {
+                margins = other->OwnFrame();
+                break;
+            }
+        }
     }
-    const QMargins margins = window->frameMargins();
     return {margins.left(), margins.top(), margins.right(), margins.bottom()};
 }
 

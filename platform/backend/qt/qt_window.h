@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <set>
 
 #include "platform/backend/backend.h"
 
@@ -66,6 +67,9 @@ private:
     void Show();
     void ApplySizeConstraint();
 
+    QMargins OwnFrame() const;
+
+    inline static std::set<const QtNativeWindow*> windows_;
     QtWindow* widget_;  // deleted through Release
     backend::WindowStyle style_;
 };

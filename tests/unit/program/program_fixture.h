@@ -1,10 +1,11 @@
-// The whole program, started in-process on the headless backend with its real resources and
-// a clock of the test's own.
+// The whole program, started in-process on the headless backend with its real resources, a
+// clock and an empty settings folder of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "about/about.h"
 #include "jokes/rapporto.h"
@@ -13,11 +14,15 @@
 #include "resources/tralalino_resources.h"
 #include "shell/program.h"
 #include "shell/programma.h"
+#include "tests/unit/temp_config_home.h"
 
 class ProgramTest : public ::testing::Test {
 protected:
-    ProgramTest()
+    ProgramTest() : ProgramTest([](const TempConfigHome&) {}) {}
+    // Lets the test put settings in place before the program reads them.
+    explicit ProgramTest(const std::function<void(const TempConfigHome&)>& beforeStart)
         : backend(*new backend::HeadlessBackend), app(std::unique_ptr<backend::Backend>(&backend)) {
+        beforeStart(configHome);
         HInstance = &TralalinoResources();
         JokeClock = [this] { return now; };
         CreateProgramWindows();
@@ -44,6 +49,7 @@ protected:
     }
 
     std::time_t now = 1000000000;
+    TempConfigHome configHome;  // before the program, which reads its settings at start
     backend::HeadlessBackend& backend;
     TApplication app;
 };

@@ -1,0 +1,78 @@
+#include "platform/backend/qt/qt_tray.h"
+
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "platform/backend/qt/guarded_call.h"
+#include "platform/backend/qt/qt_convert.h"
+
+namespace qtbackend {
+
+namespace {
+
+// Qt warns about an icon shown with no image; the shell shows an empty slot.
+QIcon BlankIcon() {
+    QPixmap blank(32, 32);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+// No context menu of Qt's own: the program opens its menu itself on the right button.
+class QtTrayIcon final : public backend::TrayIcon {
+public:
+    explicit QtTrayIcon(backend::TrayEvents& events) : events_(events) {
+        icon_.setIcon(BlankIcon());
+        QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             CallGuarded([this, reason] { Report(reason); });
+                         });
+    }
+
+    // The pixmap may go on sharing the pixels it was made from, so it gets a copy of its own.
+    void SetImage(const backend::Image& image) override {
+        icon_.setIcon(image.argb.empty() ? BlankIcon()
+                                         : QIcon(QPixmap::fromImage(ToQImage(image).copy())));
+    }
+
+    void SetToolTip(std::string_view text) override { icon_.setToolTip(ToQString(text)); }
+
+    void SetVisible(bool visible) override { icon_.setVisible(visible); }
+
+private:
+    // Over XEmbed Qt reports each left press as Trigger, except the second press of a double
+    // click, which comes as DoubleClick alone; so a double click is Trigger, DoubleClick, and
+    // the shell's release, double click, release follows from sending the release after the
+    // double click too. Over StatusNotifierItem a click is Trigger and there is no DoubleClick.
+    void Report(QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                events_.TrayMouse(backend::kTrayLeftUp);
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                events_.TrayMouse(backend::kTrayLeftDoubleClick);
+                events_.TrayMouse(backend::kTrayLeftUp);
+                break;
+            case QSystemTrayIcon::Context:
+                events_.TrayMouse(backend::kTrayRightUp);
+                break;
+            case QSystemTrayIcon::MiddleClick:
+            case QSystemTrayIcon::Unknown:
+                break;
+        }
+    }
+
+    backend::TrayEvents& events_;
+    QSystemTrayIcon icon_;
+};
+
+}  // namespace
+
+std::unique_ptr<backend::TrayIcon> CreateQtTrayIcon(backend::TrayEvents& events) {
+    return std::make_unique<QtTrayIcon>(events);
+}
+
+bool QtNotificationAreaAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace qtbackend

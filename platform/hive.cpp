@@ -1,0 +1,314 @@
+#include "platform/hive.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kHeader = "REGEDIT4";
+
+// Windows-1252 letters fold to lower case: ASCII, the accented capitals and the four
+// capitals of the 0x80 row that have small forms.
+unsigned char Fold(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return static_cast<unsigned char>(c + 0x20);
+    }
+    switch (c) {
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+            return static_cast<unsigned char>(c + 0x10);
+        case 0x9F:
+            return 0xFF;
+        default:
+            return c;
+    }
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    std::size_t start = text.find_first_not_of(" \t");
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    std::size_t end = text.find_last_not_of(" \t\r");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// Reads a quoted string with \\ and \" escapes from the front of text; text is left after
+// the closing quote.
+std::optional<std::string> TakeQuoted(std::string_view& text) {
+    if (text.empty() || text.front() != '"') {
+        return std::nullopt;
+    }
+    std::string result;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            text.remove_prefix(i + 1);
+            return result;
+        }
+        if (c == '\\') {
+            if (++i == text.size() || (text[i] != '\\' && text[i] != '"')) {
+                return std::nullopt;
+            }
+            c = text[i];
+        }
+        result += c;
+    }
+    return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string result = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') {
+            result += '\\';
+        }
+        result += c;
+    }
+    return result + '"';
+}
+
+std::optional<std::uint32_t> ParseHex(std::string_view digits) {
+    std::uint32_t value = 0;
+    if (digits.empty() || digits.size() > 8) {
+        return std::nullopt;
+    }
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "0a,ff,1" -> the bytes; blanks around the bytes are allowed, the list may be empty.
+std::optional<std::string> ParseBytes(std::string_view list) {
+    std::string bytes;
+    list = TrimRight(TrimLeft(list));
+    if (list.empty()) {
+        return bytes;
+    }
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string_view item = TrimRight(TrimLeft(list.substr(0, comma)));
+        auto value = ParseHex(item);
+        if (!value || item.size() > 2) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(*value);
+        if (comma == std::string_view::npos) {
+            return bytes;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<TRegistryValue> ParseData(std::string_view data) {
+    TRegistryValue value;
+    if (!data.empty() && data.front() == '"') {
+        auto text = TakeQuoted(data);
+        if (!text || !TrimRight(data).empty()) {
+            return std::nullopt;
+        }
+        value.type = REG_SZ;
+        value.data = *text + '\0';
+        return value;
+    }
+    if (data.starts_with("dword:")) {
+        auto number = ParseHex(TrimRight(data.substr(6)));
+        if (!number) {
+            return std::nullopt;
+        }
+        value.type = REG_DWORD;
+        value.data = DwordData(*number);
+        return value;
+    }
+    if (data.starts_with("hex:")) {
+        data.remove_prefix(4);
+        value.type = REG_BINARY;
+    } else if (data.starts_with("hex(")) {
+        std::size_t close = data.find("):");
+        auto type =
+            close == std::string_view::npos ? std::nullopt : ParseHex(data.substr(4, close - 4));
+        if (!type) {
+            return std::nullopt;
+        }
+        value.type = *type;
+        data.remove_prefix(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    auto bytes = ParseBytes(data);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    value.data = std::move(*bytes);
+    return value;
+}
+
+std::string FormatData(const TRegistryValue& value) {
+    const std::string& data = value.data;
+    if (value.type == REG_SZ && !data.empty() && data.back() == '\0' &&
+        data.find_first_of(std::string_view("\0\r\n", 3)) == data.size() - 1) {
+        return Quoted(std::string_view(data).substr(0, data.size() - 1));
+    }
+    char buffer[16];
+    if (value.type == REG_DWORD && data.size() == 4) {
+        std::snprintf(buffer, sizeof buffer, "%08x", DwordOf(data));
+        return std::string("dword:") + buffer;
+    }
+    std::string text = "hex:";
+    if (value.type != REG_BINARY) {
+        std::snprintf(buffer, sizeof buffer, "%x", value.type);
+        text = std::string("hex(") + buffer + "):";
+    }
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : ",%02x",
+                      static_cast<unsigned char>(data[i]));
+        text += buffer;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string DwordData(std::uint32_t number) {
+    std::string data;
+    for (int shift = 0; shift < 32; shift += 8) {
+        data += static_cast<char>((number >> shift) & 0xFF);
+    }
+    return data;
+}
+
+std::uint32_t DwordOf(std::string_view data) {
+    std::uint32_t number = 0;
+    for (std::size_t i = data.size(); i-- > 0;) {
+        number = (number << 8) | static_cast<unsigned char>(data[i]);
+    }
+    return number;
+}
+
+bool SameRegistryName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return Fold(static_cast<unsigned char>(x)) == Fold(static_cast<unsigned char>(y));
+    });
+}
+
+const TRegistryValue* TRegistryKey::Find(std::string_view name) const {
+    auto found = std::ranges::find_if(
+        values, [name](const TRegistryValue& value) { return SameRegistryName(value.name, name); });
+    return found == values.end() ? nullptr : &*found;
+}
+
+void TRegistryKey::Set(TRegistryValue value) {
+    auto existing = std::ranges::find_if(values, [&value](const TRegistryValue& stored) {
+        return SameRegistryName(stored.name, value.name);
+    });
+    if (existing == values.end()) {
+        values.push_back(std::move(value));
+    } else {
+        value.name = existing->name;
+        *existing = std::move(value);
+    }
+}
+
+void TRegistryKey::Remove(std::string_view name) {
+    std::erase_if(
+        values, [name](const TRegistryValue& value) { return SameRegistryName(value.name, name); });
+}
+
+bool THive::Exists(std::string_view path) const {
+    return std::ranges::any_of(keys, [path](const TRegistryKey& key) {
+        std::string_view stored = key.path;
+        return SameRegistryName(stored.substr(0, path.size()), path) &&
+               (stored.size() == path.size() || stored[path.size()] == '\\');
+    });
+}
+
+TRegistryKey* THive::Find(std::string_view path) {
+    auto found = std::ranges::find_if(
+        keys, [path](const TRegistryKey& key) { return SameRegistryName(key.path, path); });
+    return found == keys.end() ? nullptr : &*found;
+}
+
+TRegistryKey& THive::Ensure(std::string_view path) {
+    if (TRegistryKey* key = Find(path)) {
+        return *key;
+    }
+    keys.push_back({AnsiString(path), {}});
+    return keys.back();
+}
+
+std::optional<THive> ParseHive(std::string_view text) {
+    THive hive;
+    TRegistryKey* key = nullptr;
+    bool headerSeen = false;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string line(TrimRight(text.substr(0, end)));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        // A long hex list goes on over lines that end in a backslash.
+        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
+               !text.empty()) {
+            line.pop_back();
+            end = text.find('\n');
+            line += TrimLeft(TrimRight(text.substr(0, end)));
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        }
+        std::string_view rest = TrimLeft(line);
+        if (rest.empty() || rest.front() == ';') {
+            continue;
+        }
+        if (!headerSeen) {
+            if (rest != kHeader) {
+                return std::nullopt;
+            }
+            headerSeen = true;
+        } else if (rest.front() == '[') {
+            if (rest.back() != ']' || rest.size() < 3 || rest[1] == '-') {
+                return std::nullopt;
+            }
+            key = &hive.Ensure(rest.substr(1, rest.size() - 2));
+        } else {
+            TRegistryValue value;
+            if (rest.front() == '@') {
+                rest.remove_prefix(1);
+            } else {
+                auto name = TakeQuoted(rest);
+                if (!name) {
+                    return std::nullopt;
+                }
+                value.name = std::move(*name);
+            }
+            rest = TrimLeft(rest);
+            if (key == nullptr || rest.empty() || rest.front() != '=') {
+                return std::nullopt;
+            }
+            auto data = ParseData(TrimLeft(rest.substr(1)));
+            if (!data) {
+                return std::nullopt;
+            }
+            data->name = std::move(value.name);
+            key->Set(std::move(*data));
+        }
+    }
+    if (!headerSeen) {
+        return std::nullopt;
+    }
+    return hive;
+}
+
+std::string FormatHive(const THive& hive) {
+    std::string text = std::string(kHeader) + "\n\n";
+    for (const TRegistryKey& key : hive.keys) {
+        text += "[" + key.path + "]\n";
+        for (const TRegistryValue& value : key.values) {
+            text += (value.name.empty() ? std::string("@") : Quoted(value.name)) + "=" +
+                    FormatData(value) + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
