@@ -9,6 +9,7 @@ PACKAGES=(
   xdg-utils libglib2.0-bin
   xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
   tidy python3 file
+  desktop-file-utils appstream librsvg2-bin dpkg-dev lintian
 )
 
 ensure_packages() {

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Regenerates the program's pictures in resources/: the joke window's background, the hand
-# cursor, the program's icon and the tray component's palette bitmap. Needs ImageMagick 6,
-# Python 3 and the Debian fonts fonts-comic-neue and fonts-dejavu-core. The noise is seeded,
-# so a rerun gives the same files.
+# cursor, the program's icon, the tray component's palette bitmap and the desktop's icons in
+# icons/. Needs ImageMagick 6, Python 3 with python3-fonttools and the Debian fonts
+# fonts-comic-neue and fonts-dejavu-core. The noise is seeded, so a rerun gives the same
+# files.
 set -eu
 
 NAME='Tralalino!'
@@ -82,17 +83,53 @@ convert "$work/paper.png" "$work/band.png" -geometry +0+0 -composite \
     -dither None -colors 256 -depth 8 "$work/sfondo.ppm"
 python3 "$art/pack.py" bmp8 "$work/sfondo.ppm" "$out/sfondo.bmp"
 
-# The icon: a speech bubble saying "T!", drawn at four times its size and scaled down.
-convert -size 128x128 xc:none -fill white -draw 'roundrectangle 4,6 123,100 34,34' \
-    -draw 'polygon 22,84 12,124 60,96' "$work/bubble-outer.png"
-convert -size 128x128 xc:none -fill white -draw 'roundrectangle 10,12 117,94 28,28' \
-    -draw 'polygon 28,86 22,114 54,92' "$work/bubble-inner.png"
-convert -size 128x128 xc:"$LETTERING_EDGE" "$work/bubble-outer.png" -compose copyopacity \
-    -composite \
-    \( -size 128x128 gradient:"$ICON_TOP"-"$ICON_BOTTOM" "$work/bubble-inner.png" \
-       -compose copyopacity -composite \) -compose over -composite \
-    -font "$SANS" -pointsize 78 -fill "$LETTERING" -stroke "$LETTERING" -strokewidth 4 \
-    -gravity center -annotate +0-9 'T!' -resize 32x32 "$work/icon.png"
+# The icon: a speech bubble saying "T!" in a 128-pixel square. draw_icon draws it K times as
+# large; the program's icon is drawn at K=1 and scaled down to 32 pixels, the desktop's icons
+# from K=4, and the vector icon repeats the same shapes.
+OUTER_BOX='4 6 123 100'
+OUTER_CORNER=34
+OUTER_TAIL='22,84 12,124 60,96'
+INNER_BOX='10 12 117 94'
+INNER_CORNER=28
+INNER_TAIL='28,86 22,114 54,92'
+ICON_TEXT='T!'
+ICON_POINTSIZE=78
+ICON_STROKE=4
+ICON_RISE=9
+
+# Pixel box "x0 y0 x1 y1" (both ends included) grown K times: "x0,y0 x1,y1".
+scale_box() {
+    set -- $1 "$2"
+    echo "$(($1 * $5)),$(($2 * $5)) $((($3 + 1) * $5 - 1)),$((($4 + 1) * $5 - 1))"
+}
+
+scale_points() {
+    echo "$1" | tr ' ' '\n' | while IFS=, read -r x y; do
+        printf '%s,%s ' $((x * $2)) $((y * $2))
+    done
+}
+
+# draw_icon K out.png
+draw_icon() {
+    k=$1
+    size=$((128 * k))
+    convert -size ${size}x${size} xc:none -fill white \
+        -draw "roundrectangle $(scale_box "$OUTER_BOX" $k) $((OUTER_CORNER * k)),$((OUTER_CORNER * k))" \
+        -draw "polygon $(scale_points "$OUTER_TAIL" $k)" "$work/bubble-outer.png"
+    convert -size ${size}x${size} xc:none -fill white \
+        -draw "roundrectangle $(scale_box "$INNER_BOX" $k) $((INNER_CORNER * k)),$((INNER_CORNER * k))" \
+        -draw "polygon $(scale_points "$INNER_TAIL" $k)" "$work/bubble-inner.png"
+    convert -size ${size}x${size} xc:"$LETTERING_EDGE" "$work/bubble-outer.png" \
+        -compose copyopacity -composite \
+        \( -size ${size}x${size} gradient:"$ICON_TOP"-"$ICON_BOTTOM" "$work/bubble-inner.png" \
+           -compose copyopacity -composite \) -compose over -composite \
+        -font "$SANS" -pointsize $((ICON_POINTSIZE * k)) -fill "$LETTERING" \
+        -stroke "$LETTERING" -strokewidth $((ICON_STROKE * k)) \
+        -gravity center -annotate +0-$((ICON_RISE * k)) "$ICON_TEXT" "$2"
+}
+
+draw_icon 1 "$work/icon-128.png"
+convert "$work/icon-128.png" -resize 32x32 "$work/icon.png"
 # 255 colours: pack.py keeps palette entry 0 black for the pixels that the mask leaves out.
 convert "$work/icon.png" -alpha off -dither None -colors 255 -depth 8 "$work/icon.ppm"
 convert "$work/icon.png" -alpha extract -depth 8 "$work/icon-alpha.pgm"
@@ -100,3 +137,53 @@ python3 "$art/pack.py" ico "$work/icon.ppm" "$work/icon-alpha.pgm" "$out/mainico
 
 python3 "$art/pack.py" cur "$art/mano.txt" "$out/mano.cur"
 python3 "$art/pack.py" bmp4 "$art/ttrayicon.txt" "$out/ttrayicon.bmp"
+
+# The desktop's icons in the hicolor theme, one per size a menu or a panel asks for.
+icons="$out/icons"
+draw_icon 4 "$work/icon-512.png"
+for size in 16 22 24 32 48 64 128 256; do
+    mkdir -p "$icons/${size}x${size}"
+    convert "$work/icon-512.png" -resize ${size}x${size} -strip -define png:exclude-chunks=date,time \
+        "$icons/${size}x${size}/tralalino.png"
+done
+
+# The vector icon: the same shapes, and the lettering's outline placed where ImageMagick put
+# its ink (the stroke reaches half its width beyond the outline).
+ink=$(convert -size 128x128 xc:none -font "$SANS" -pointsize $ICON_POINTSIZE -fill black \
+    -stroke black -strokewidth $ICON_STROKE -gravity center -annotate +0-$ICON_RISE "$ICON_TEXT" \
+    -format '%@' info:)
+ink_left=${ink#*+}
+ink_top=${ink_left#*+}
+ink_left=${ink_left%+*}
+lettering=$("$art/text-path.py" "$SANS" $ICON_POINTSIZE "$ICON_TEXT" \
+    $((ink_left + ICON_STROKE / 2)) $((ink_top + ICON_STROKE / 2)))
+
+# The SVG rectangle that covers the pixels of a box, both ends included.
+svg_rect() {
+    set -- $1 "$2"
+    echo "x=\"$1\" y=\"$2\" width=\"$(($3 - $1 + 1))\" height=\"$(($4 - $2 + 1))\" rx=\"$5\""
+}
+
+mkdir -p "$icons/scalable"
+cat >"$icons/scalable/tralalino.svg" <<SVG
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
+  <title>$NAME</title>
+  <defs>
+    <linearGradient id="bubble" x1="0" y1="0" x2="0" y2="128" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="$ICON_TOP"/>
+      <stop offset="1" stop-color="$ICON_BOTTOM"/>
+    </linearGradient>
+  </defs>
+  <g fill="$LETTERING_EDGE">
+    <rect $(svg_rect "$OUTER_BOX" $OUTER_CORNER)/>
+    <polygon points="$OUTER_TAIL"/>
+  </g>
+  <g fill="url(#bubble)">
+    <rect $(svg_rect "$INNER_BOX" $INNER_CORNER)/>
+    <polygon points="$INNER_TAIL"/>
+  </g>
+  <path fill="$LETTERING" stroke="$LETTERING" stroke-width="$ICON_STROKE" stroke-linejoin="round"
+        d="$lettering"/>
+</svg>
+SVG
