@@ -86,7 +86,8 @@ void TForm1::ItemEsciClick(TObject*) {
     Close();
 }
 
-// The option items' check marks are the live options; they reach the settings at exit.
+// Stores the options and the joke window's position, and registers the program to start with
+// the desktop session or withdraws it; a failed write stops the close.
 void TForm1::FormClose(TObject*, TCloseAction&) {
     TRegistry registry;
     registry.RootKey = HKEY_CURRENT_USER;
@@ -106,6 +107,7 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
     registry.CloseKey();
 }
 
+// The option items' check marks are the live options; they reach the settings at exit.
 void TForm1::Autoload1Click(TObject*) {
     Autoload1->Checked = !Autoload1->Checked;
 }
