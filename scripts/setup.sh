@@ -9,6 +9,7 @@ PACKAGES=(
   xdg-utils libglib2.0-bin
   xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
   tidy python3 file
+  dbus-daemon at-spi2-core python3-gi python3-pyatspi
   desktop-file-utils appstream librsvg2-bin dpkg-dev lintian
 )
 

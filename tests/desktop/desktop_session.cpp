@@ -302,16 +302,20 @@ void DesktopSession::StartServer() {
     x11_ = std::make_unique<X11Connection>(display_);
 }
 
+std::vector<std::string> DesktopSession::TrayHostCommand() {
+    return {"trayer",  "--edge",        "top",  "--align",
+            "right",   "--SetDockType", "true", "--SetPartialStrut",
+            "true",    "--expand",      "true", "--widthtype",
+            "request", "--height",      "24",   "--transparent",
+            "false"};
+}
+
 void DesktopSession::StartDesktop() {
     started_.push_back(Launch({"openbox", "--sm-disable"}, {}, scratch_ / "openbox.log"));
     if (!WaitUntil([&] { return x11_->WindowManagerRunning(); }, kStartTimeout)) {
         throw std::runtime_error("openbox did not start");
     }
-    started_.push_back(
-        Launch({"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true",
-                "--SetPartialStrut", "true", "--expand", "true", "--widthtype", "request",
-                "--height", "24", "--transparent", "false"},
-               {"NO_AT_BRIDGE=1"}, scratch_ / "trayer.log"));
+    started_.push_back(Launch(TrayHostCommand(), {"NO_AT_BRIDGE=1"}, scratch_ / "trayer.log"));
     if (!WaitUntil([&] { return x11_->TrayHostRunning(); }, kStartTimeout)) {
         throw std::runtime_error("trayer did not take the tray selection");
     }

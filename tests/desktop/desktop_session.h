@@ -75,6 +75,9 @@ public:
     // Starts a program on this desktop; extra changes apply after Environment().
     ChildProcess Launch(const std::vector<std::string>& argv, const EnvironmentChanges& extra = {},
                         const std::filesystem::path& output = {}) const;
+    // The tray host every session starts: trayer along the top edge.
+    static std::vector<std::string> TrayHostCommand();
+
     // Runs an X tool (xdotool, xprop, ...) on this desktop to its end; throws if it fails.
     std::string RunTool(const std::vector<std::string>& argv) const;
 

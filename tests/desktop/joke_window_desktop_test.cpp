@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "jokes/joke_of_the_day.h"
 #include "tests/desktop/desktop_session.h"
+#include "tests/desktop/joke_clock.h"
 
 namespace {
 
@@ -27,28 +27,6 @@ constexpr std::uint32_t kBright = 0xBC2F2C;  // an arrow under the pointer
 constexpr std::uint32_t kAuthorColour = 0x804040;
 const Geometry kTextLabel{8, 88, 497, 256 - 88};  // the joke text, down to the window's bottom
 const Geometry kForwardArrow{310, 217, 18, 39};   // ">", within the client area
-
-// The clock of a start at which the given joke is the joke of the day and stays so for the
-// three minutes of its turn: the first second of that turn after 9 September 2001, in UTC.
-std::string TimeOfJoke(int number) {
-    TJokeGenerator generator;
-    auto drawn = [&](std::uint32_t seconds) {
-        generator.Seed(seconds);
-        return 1 + static_cast<int>(generator.Draw() % kJokes);
-    };
-    constexpr std::uint32_t kFrom = 1000000000;
-    for (std::uint32_t seconds = kFrom; seconds < kFrom + (1u << 20); ++seconds) {
-        if (drawn(seconds) == number && drawn(seconds - 1) != number) {
-            const std::time_t start = seconds;
-            std::tm utc{};
-            gmtime_r(&start, &utc);
-            char text[32];
-            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-            return text;
-        }
-    }
-    throw std::logic_error("joke " + std::to_string(number) + " is never drawn");
-}
 
 Image Crop(const Image& image, const Geometry& area) {
     Image part{area.width, area.height, {}};

@@ -1,5 +1,7 @@
 #include "platform/backend/qt/qt_tray.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
@@ -17,10 +19,39 @@ QIcon BlankIcon() {
     return QIcon(blank);
 }
 
+// Qt's XEmbed icon takes a second right press soon after the first for half of a double click,
+// which it reports for the left button only, so the menu would not open again. The shell reports
+// every right release; so a right double click goes to the icon as the press it also is.
+class RightDoubleClickAsPress final : public QObject {
+public:
+    static void Install() {
+        static RightDoubleClickAsPress filter;
+        QCoreApplication::instance()->installEventFilter(&filter);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick ||
+            !watched->inherits("QSystemTrayIconSys")) {
+            return false;
+        }
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() != Qt::RightButton) {
+            return false;
+        }
+        QMouseEvent press(QEvent::MouseButtonPress, click->position(), click->scenePosition(),
+                          click->globalPosition(), click->button(), click->buttons(),
+                          click->modifiers());
+        QCoreApplication::sendEvent(watched, &press);
+        return true;
+    }
+};
+
 // No context menu of Qt's own: the program opens its menu itself on the right button.
 class QtTrayIcon final : public backend::TrayIcon {
 public:
     explicit QtTrayIcon(backend::TrayEvents& events) : events_(events) {
+        RightDoubleClickAsPress::Install();
         icon_.setIcon(BlankIcon());
         QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                          [this](QSystemTrayIcon::ActivationReason reason) {

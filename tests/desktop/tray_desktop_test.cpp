@@ -1,0 +1,512 @@
+// The real program in the notification area of a private desktop: its icon docks in an XEmbed
+// tray with the program's picture, its right click opens the tray menu at the pointer, the
+// menu reads as it should through AT-SPI and its commands do what they say; as a
+// StatusNotifierItem on a private bus; and on a desktop with no notification area at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "catalogue/catalogue.h"
+#include "resources/tralalino_resources.h"
+#include "shell/sites.h"
+#include "tests/desktop/desktop_session.h"
+#include "tests/desktop/fake_opener.h"
+#include "tests/desktop/joke_clock.h"
+#include "tests/desktop/tray_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::DesktopSession;
+using desktop::Geometry;
+using desktop::Image;
+using desktop::MenuEntry;
+
+constexpr int kJokes = 355;
+// Qt's default, with a margin.
+
+// Entries of the tray menu as the keyboard reaches them from the top: each Down selects the
+// next entry that is not a separator.
+constexpr int kAutoCloseEntry = 17;
+constexpr int kAboutEntry = 18;
+constexpr int kServiceHomePageEntry = 19;
+constexpr int kMakerHomePageEntry = 20;
+constexpr int kHelpEntry = 21;
+constexpr int kEsciEntry = 22;
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The mean difference of two images of one size, per colour channel, 0 to 255.
+double MeanDifference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        throw std::logic_error("images of different sizes");
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                            static_cast<int>((b.pixels[i] >> shift) & 0xFF));
+        }
+    }
+    return sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+bool Uniform(const Image& image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [&](std::uint32_t pixel) { return pixel == image.pixels.front(); });
+}
+
+std::string Hex(std::uint32_t colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", colour);
+    return text;
+}
+
+std::string Describe(const Geometry& area) {
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+           std::to_string(area.x) + "+" + std::to_string(area.y);
+}
+
+bool Contains(const Geometry& area, int x, int y) {
+    return area.x <= x && x <= area.x + area.width && area.y <= y && y <= area.y + area.height;
+}
+
+// The category whose caption this is, from the program's own string table.
+int CategoryOf(const std::string& caption) {
+    HInstance = &TralalinoResources();
+    for (int category = 0; category < CategoryCount; ++category) {
+        if (CategoryCaption(category) == caption) {
+            return category;
+        }
+    }
+    throw std::logic_error("no category " + caption);
+}
+
+class TrayDesktopTest : public ::testing::Test {
+protected:
+    desktop::ChildProcess Start(const desktop::EnvironmentChanges& extra = {}) {
+        return session.Launch({TRALALINO_EXECUTABLE}, extra, Log());
+    }
+
+    // A start at which the given joke is the joke of the day.
+    desktop::ChildProcess StartWithJoke(int joke) {
+        desktop::EnvironmentChanges environment = DesktopSession::FakeClock(TimeOfJoke(joke));
+        environment.push_back("TZ=UTC");
+        return Start(environment);
+    }
+
+    std::filesystem::path Log() const { return session.ScratchDir() / "tralalino.log"; }
+
+    desktop::WindowId DockedIcon(const desktop::ChildProcess& program) const {
+        const auto icon = tray.WaitForDockedIcon(program.Pid());
+        if (!icon) {
+            throw std::runtime_error("the icon did not dock in the tray");
+        }
+        return *icon;
+    }
+
+    // A right click in the middle of the docked icon; the menu that opened.
+    desktop::WindowId OpenMenu(const desktop::ChildProcess& program) {
+        const Geometry icon = session.ClientGeometry(DockedIcon(program));
+        session.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+        return ShownMenu(program);
+    }
+
+    // The menu that opened, once it shows its entries: Qt has taken the keyboard by then.
+    desktop::WindowId ShownMenu(const desktop::ChildProcess& program) const {
+        const auto menu = tray.WaitForMenu(program.Pid());
+        if (!menu) {
+            throw std::runtime_error("no menu opened");
+        }
+        const bool painted = DesktopSession::WaitUntil(
+            [&] {
+                return !Uniform(DesktopSession::ReadImage(
+                    session.Screenshot("menu-painted", session.ClientGeometry(*menu))));
+            },
+            5s);
+        if (!painted) {
+            throw std::runtime_error("the menu shows nothing");
+        }
+        return *menu;
+    }
+
+    // Picks an entry of the open menu with the keyboard, which the menu has grabbed, and waits
+    // until the menu has gone.
+    void Pick(const desktop::ChildProcess& program, int entry) const {
+        std::vector<std::string> keys = {"xdotool", "key", "--delay", "30"};
+        keys.insert(keys.end(), static_cast<std::size_t>(entry), "Down");
+        keys.push_back("Return");
+        session.RunTool(keys);
+        WaitUntilMenuClosed(program);
+    }
+
+    void CloseMenu(const desktop::ChildProcess& program) const {
+        session.RunTool({"xdotool", "key", "Escape"});
+        WaitUntilMenuClosed(program);
+    }
+
+    void WaitUntilMenuClosed(const desktop::ChildProcess& program) const {
+        if (!DesktopSession::WaitUntil([&] { return tray.OpenMenus(program.Pid()).empty(); }, 5s)) {
+            throw std::runtime_error("the menu stayed open");
+        }
+    }
+
+    // The joke window's client area once it is placed and has stopped changing, with the
+    // pointer away from it so that no arrow is lit.
+    Image SettledJokeWindow(const desktop::ChildProcess& program, const std::string& name) const {
+        const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
+        if (!window) {
+            throw std::runtime_error("the joke window did not come up");
+        }
+        session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
+        return Settled([&] { return session.ClientGeometry(*window); }, name);
+    }
+
+    // Screenshots of an area until two in a row, 100 ms apart, are the same.
+    Image Settled(const std::function<Geometry()>& area, const std::string& name) const {
+        Image last = DesktopSession::ReadImage(session.Screenshot(name, area()));
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::this_thread::sleep_for(100ms);
+            Image next = DesktopSession::ReadImage(session.Screenshot(name, area()));
+            if (next.width == last.width && next.pixels == last.pixels) {
+                return next;
+            }
+            last = std::move(next);
+        }
+        throw std::runtime_error(name + " keeps changing");
+    }
+
+    DesktopSession session;
+    desktop::TrayWindows tray{session};
+};
+
+TEST_F(TrayDesktopTest, TheIconDocksInTheTrayWithTheProgramsPicture) {
+    desktop::ChildProcess program = Start();
+    const desktop::WindowId icon = DockedIcon(program);
+    const Geometry area = session.ClientGeometry(icon);
+    ASSERT_GE(area.width, 16);
+    ASSERT_GE(area.height, 16);
+
+    // The icon's picture scaled to the docked size, over the tray's background: the corner of
+    // the icon's window, which the picture leaves transparent.
+    const auto reference = [&](std::uint32_t background) {
+        const auto path = session.ScratchDir() / "reference-icon.png";
+        const desktop::CommandResult converted = desktop::RunCommand(
+            {"convert", MAINICON_ICO, "-background", Hex(background), "-filter", "Triangle",
+             "-resize", std::to_string(area.width) + "x" + std::to_string(area.height) + "!",
+             "-flatten", path.string()},
+            {});
+        if (converted.exitCode != 0) {
+            throw std::runtime_error("cannot scale the icon");
+        }
+        return DesktopSession::ReadImage(path);
+    };
+    Image docked;
+    Image expected;
+    DesktopSession::WaitUntil(
+        [&] {
+            docked = DesktopSession::ReadImage(session.Screenshot("tray-icon", area));
+            expected = reference(docked.At(0, 0));
+            return MeanDifference(docked, expected) < 4;
+        },
+        5s);
+    const Image background{docked.width, docked.height,
+                           std::vector<std::uint32_t>(docked.pixels.size(), docked.At(0, 0))};
+    // Scaling filters differ in their last bits only; an empty slot or another picture is far.
+    EXPECT_LT(MeanDifference(docked, expected), 4) << "see tray-icon.png";
+    EXPECT_GT(MeanDifference(docked, background), 40) << "see tray-icon.png";
+    EXPECT_GT(MeanDifference(expected, background), 40);
+    session.Screenshot(
+        "tray-icon-in-the-panel",
+        {area.x - 40, 0, DesktopSession::kScreenWidth - area.x + 40, area.height + 6});
+}
+
+// Qt keeps a menu within the work area, so beside a panel at the top of the screen the menu
+// opens at the pointer brought just below the panel.
+TEST_F(TrayDesktopTest, ARightClickOpensTheMenuAtThePointer) {
+    desktop::ChildProcess program = Start();
+    const Geometry icon = session.ClientGeometry(DockedIcon(program));
+    const desktop::WindowId menuWindow = OpenMenu(program);
+    const auto [x, y] = tray.Pointer();
+    ASSERT_TRUE(Contains(icon, x, y));
+
+    const Geometry menu = session.ClientGeometry(menuWindow);
+    const Geometry work = tray.WorkArea();
+    const int nearestX = std::clamp(x, work.x, work.x + work.width - 1);
+    const int nearestY = std::clamp(y, work.y, work.y + work.height - 1);
+    EXPECT_TRUE(Contains(menu, nearestX, nearestY))
+        << "menu " << Describe(menu) << ", pointer " << x << "," << y << ", work area "
+        << Describe(work);
+    EXPECT_GE(menu.x, 0);
+    EXPECT_GE(menu.y, 0);
+    EXPECT_LE(menu.x + menu.width, DesktopSession::kScreenWidth);
+    EXPECT_LE(menu.y + menu.height, DesktopSession::kScreenHeight);
+    EXPECT_GT(menu.height, 25 * 10) << "a menu of 25 entries";
+
+    const int left = std::max(menu.x - 8, 0);
+    session.Screenshot("tray-menu",
+                       {left, 0, DesktopSession::kScreenWidth - left,
+                        std::min(menu.y + menu.height + 8, DesktopSession::kScreenHeight)});
+    CloseMenu(program);
+    EXPECT_TRUE(program.Running());
+
+    // Within the double-click time, as a user who closed the menu by mistake opens it again.
+    session.RunTool(
+        {"xdotool", "click", "3", "sleep", "0.15", "key", "Escape", "sleep", "0.05", "click", "3"});
+    ShownMenu(program);
+    CloseMenu(program);
+}
+
+TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
+    desktop::SessionBus bus(session);
+    bus.StartAccessibilityBus();
+    desktop::MenuReader reader(session, bus, "tralalino");
+    desktop::ChildProcess program = Start(bus.AccessibleProgram());
+    OpenMenu(program);
+    const auto menus = reader.WaitForMenus(1);
+    ASSERT_EQ(menus.size(), 1u) << "AT-SPI showed no menu of the program";
+
+    const auto item = [](const char* label) {
+        return MenuEntry{MenuEntry::Kind::Item, label, false};
+    };
+    const auto option = [](const char* label, bool checked) {
+        return MenuEntry{MenuEntry::Kind::Item, label, checked};
+    };
+    const MenuEntry separator{MenuEntry::Kind::Separator, "", false};
+    const std::vector<MenuEntry> expected = {
+        item("Battute Cattive"),
+        item("Battute Filosofiche"),
+        item("Battute sulla (s)fortuna"),
+        item("Battute folli e \"non sense\""),
+        item("Computer & Internet"),
+        item("Famiglia"),
+        item("Festività e Ricorrenze"),
+        item("Giochi di parole"),
+        item("Politica"),
+        item("Rapporti tra i sessi"),
+        item("Religione"),
+        item("Società"),
+        item("Sport"),
+        item("Televisione"),
+        separator,
+        option("Caricamento automatico", true),
+        option("Una battuta al giorno", true),
+        option("Chiusura Automatica", false),
+        separator,
+        item("About"),
+        item("HomePage di Tralalino!"),
+        item("HomePage di Valdrena"),
+        item("Help"),
+        separator,
+        item("Esci"),
+    };
+    EXPECT_EQ(menus[0], expected);
+    CloseMenu(program);
+
+    // Picking an option flips its check mark and nothing else.
+    OpenMenu(program);
+    Pick(program, kAutoCloseEntry);
+    OpenMenu(program);
+    const auto later = reader.WaitForMenus(3);
+    ASSERT_EQ(later.size(), 3u);
+    std::vector<MenuEntry> flipped = expected;
+    flipped[17].checked = true;
+    EXPECT_EQ(later[2], flipped);
+    CloseMenu(program);
+}
+
+// The window after the pick is, pixel for pixel, the window of a start whose joke of the day is
+// the category's first joke: its text, author, caption and counter.
+TEST_F(TrayDesktopTest, ACategoryPickedByKeyboardShowsItsFirstJoke) {
+    const int sport = CategoryOf("Sport");
+    const int first = FirstJokeNumber(sport);
+    ASSERT_GE(first, 1);
+    ASSERT_LE(first, kJokes);
+    Image expected;
+    {
+        desktop::ChildProcess reference = StartWithJoke(first);
+        expected = SettledJokeWindow(reference, "sport-first-joke-of-the-day");
+    }
+
+    // A start in another category, so that the caption changes too.
+    desktop::ChildProcess program = StartWithJoke(sport == 0 ? kJokes : 1);
+    const Image before = SettledJokeWindow(program, "sport-before-the-pick");
+    ASSERT_NE(before.pixels, expected.pixels) << "the start shows the expected joke already";
+    OpenMenu(program);
+    Pick(program, sport + 1);
+    Image after;
+    DesktopSession::WaitUntil(
+        [&] {
+            after = SettledJokeWindow(program, "sport-after-the-pick");
+            return after.pixels == expected.pixels;
+        },
+        5s);
+    EXPECT_EQ(after.pixels, expected.pixels)
+        << "see sport-after-the-pick.png and sport-first-joke-of-the-day.png";
+}
+
+TEST_F(TrayDesktopTest, AboutOpensCentredAndTheMenuStillOpensWhileItShows) {
+    desktop::ChildProcess program = Start();
+    OpenMenu(program);
+    Pick(program, kAboutEntry);
+    const auto about = session.FindWindow(program.Pid(), "Form2");
+    ASSERT_TRUE(about) << "the About window did not come up";
+
+    // The frame's place, once the window manager has framed the window.
+    const auto centred = [&](const Geometry& frame) {
+        return std::abs(frame.x - (DesktopSession::kScreenWidth - frame.width) / 2) <= 1 &&
+               std::abs(frame.y - (DesktopSession::kScreenHeight - frame.height) / 2) <= 1;
+    };
+    DesktopSession::WaitUntil([&] { return centred(session.FrameGeometry(*about)); }, 5s);
+    const Geometry frame = session.FrameGeometry(*about);
+    const Geometry client = session.ClientGeometry(*about);
+    EXPECT_TRUE(centred(frame)) << "frame " << Describe(frame);
+    EXPECT_GT(frame.height, client.height) << "the window manager framed the window";
+    EXPECT_EQ(client.width, 422);
+    EXPECT_EQ(client.height, 176);
+    session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
+    Settled([&] { return session.FrameGeometry(*about); }, "about-window");
+
+    const desktop::WindowId menu = OpenMenu(program);
+    EXPECT_TRUE(session.IsMapped(menu));
+    CloseMenu(program);
+    EXPECT_TRUE(session.IsMapped(*about));
+    EXPECT_TRUE(program.Running());
+}
+
+TEST_F(TrayDesktopTest, EsciEndsTheProgramAndTheIconLeavesTheTray) {
+    desktop::ChildProcess program = Start();
+    const desktop::WindowId icon = DockedIcon(program);
+    ASSERT_EQ(tray.WindowsInTray(program.Pid()), std::vector<desktop::WindowId>{icon});
+    const Geometry area = session.ClientGeometry(icon);
+    Image picture;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&] {
+            picture = DesktopSession::ReadImage(session.Screenshot("tray-icon-docked", area));
+            return !Uniform(picture);
+        },
+        5s));
+    OpenMenu(program);
+    Pick(program, kEsciEntry);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    ASSERT_TRUE(tray.TrayHostRunning());
+    EXPECT_TRUE(tray.WindowsInTray(program.Pid()).empty());
+
+    // Nothing of the picture stays where the icon was.
+    Image after;
+    DesktopSession::WaitUntil(
+        [&] {
+            after = DesktopSession::ReadImage(session.Screenshot("tray-icon-gone", area));
+            return MeanDifference(after, picture) > 40;
+        },
+        5s);
+    EXPECT_GT(MeanDifference(after, picture), 40) << "see tray-icon-gone.png";
+}
+
+TEST_F(TrayDesktopTest, TheIconComesBackWhenTheTrayHostStartsAgain) {
+    desktop::ChildProcess program = Start();
+    DockedIcon(program);
+    desktop::TrayHostRestarter host(session);
+    host.StopTrayHost(tray);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !tray.DockedIcon(program.Pid()); }, 5s));
+
+    host.StartTrayHost(tray);
+    const auto icon = tray.WaitForDockedIcon(program.Pid());
+    ASSERT_TRUE(icon) << "the icon did not come back";
+    EXPECT_EQ(tray.WindowsInTray(program.Pid()), std::vector<desktop::WindowId>{*icon});
+    OpenMenu(program);
+    CloseMenu(program);
+    EXPECT_TRUE(program.Running());
+}
+
+TEST_F(TrayDesktopTest, AsAStatusNotifierItemItsContextMenuOpensTheMenuAndEsciEnds) {
+    desktop::SessionBus bus(session);
+    desktop::SniWatcher watcher(session, bus);
+    desktop::ChildProcess program = Start(bus.Environment());
+    const auto items = watcher.WaitForItems(1);
+    ASSERT_EQ(items.size(), 1u) << "the program registered no item";
+    // The item takes the place of an icon in the XEmbed tray, which runs here too.
+    EXPECT_FALSE(tray.DockedIcon(program.Pid()));
+
+    session.MoveMouse(600, 400);
+    bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
+               "org.kde.StatusNotifierItem.ContextMenu", "600", "400"});
+    ShownMenu(program);
+    Pick(program, kEsciEntry);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+TEST_F(TrayDesktopTest, AsAStatusNotifierItemItRegistersAgainWithANewWatcher) {
+    desktop::SessionBus bus(session);
+    std::optional<desktop::SniWatcher> watcher(std::in_place, session, bus);
+    desktop::ChildProcess program = Start(bus.Environment());
+    ASSERT_EQ(watcher->WaitForItems(1).size(), 1u) << "the program registered no item";
+
+    watcher->Stop();
+    watcher.emplace(session, bus);
+    const auto items = watcher->WaitForItems(1);
+    ASSERT_EQ(items.size(), 1u) << "the item did not register with the new watcher";
+    bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
+               "org.kde.StatusNotifierItem.ContextMenu", "600", "400"});
+    ShownMenu(program);
+    CloseMenu(program);
+    EXPECT_TRUE(program.Running());
+}
+
+TEST_F(TrayDesktopTest, WithNoNotificationAreaClosingTheJokeWindowEndsTheProgram) {
+    desktop::TrayHostRestarter host(session);
+    host.StopTrayHost(tray);
+    desktop::ChildProcess program = Start();
+    const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
+    ASSERT_TRUE(window) << "the joke window did not come up";
+    const std::string notice = "no notification area";
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&] { return FileText(Log()).find(notice) != std::string::npos; }, 10s))
+        << "the program did not say that there is no notification area";
+
+    session.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    EXPECT_EQ(Occurrences(FileText(Log()), notice), 1u) << FileText(Log());
+}
+
+TEST_F(TrayDesktopTest, TheMenuOpensTheHelpPageAndTheTwoHomePages) {
+    desktop::FakeOpener opener(session);
+    desktop::ChildProcess program = Start(opener.Environment());
+    const std::filesystem::path help =
+        std::filesystem::canonical(TRALALINO_EXECUTABLE).parent_path() / "help" / "index.html";
+    ASSERT_TRUE(std::filesystem::is_regular_file(help)) << help;
+
+    const std::pair<int, std::string> cases[] = {
+        {kHelpEntry, help.string()},
+        {kServiceHomePageEntry, kJokeServiceHomePage},
+        {kMakerHomePageEntry, kMakerHomePage},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [entry, target] : cases) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        OpenMenu(program);
+        Pick(program, entry);
+        expected.push_back(target);
+        EXPECT_EQ(opener.WaitForReceived(expected.size()), expected);
+    }
+    // Given time for more: each pick opens its page once.
+    EXPECT_EQ(opener.WaitForReceived(expected.size() + 1, 1s), expected);
+    EXPECT_TRUE(program.Running());
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// What a desktop test of a tray program needs besides the desktop itself: the program's docked
+// icon and popup menus among its X windows, the tray host stopped and started again, a private
+// session bus with a StatusNotifierItem watcher and host on it, and popup menus read as text
+// through AT-SPI.
+//
+//   desktop::TrayWindows tray(session);
+//   auto icon = tray.WaitForDockedIcon(program.Pid());
+//   desktop::SessionBus bus(session);
+//   desktop::MenuReader reader(session, bus, "tralalino");  // before the program starts
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/desktop_session.h"
+
+namespace desktop {
+
+// The program's X windows as the tray and the menus make them, on the session's display.
+class TrayWindows {
+public:
+    explicit TrayWindows(const DesktopSession& session);
+
+    // The program's viewable window that the tray host has taken in: Qt marks every top-level
+    // of a program as embeddable, and the window manager reparents the others into its frames,
+    // so the docked one is told apart by the tray host's windows above it.
+    std::optional<WindowId> DockedIcon(pid_t pid) const;
+    std::optional<WindowId> WaitForDockedIcon(
+        pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // The program's viewable override-redirect top-levels bigger than an icon: its open menus.
+    std::vector<WindowId> OpenMenus(pid_t pid) const;
+    std::optional<WindowId> WaitForMenu(
+        pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // The windows of the process anywhere below the tray host's windows.
+    std::vector<WindowId> WindowsInTray(pid_t pid) const;
+
+    // What the window manager leaves to windows: the screen less the tray's strut.
+    Geometry WorkArea() const;
+    std::pair<int, int> Pointer() const;
+
+    // The process that owns the tray selection now, once it has said which it is.
+    std::optional<pid_t> TrayHostPid() const;
+    bool TrayHostRunning() const { return TrayHostPid().has_value(); }
+
+private:
+    struct WindowState {
+        bool viewable = false;
+        bool overrideRedirect = false;
+        int height = 0;
+    };
+
+    // The output of an X tool run on the session's display; empty when it fails.
+    std::string Tool(const std::vector<std::string>& argv) const;
+    std::vector<WindowId> WindowsOf(pid_t pid) const;
+    // Each window's parent; the root's is 0.
+    std::map<WindowId, WindowId> Parents() const;
+    WindowState State(WindowId window) const;
+
+    const DesktopSession& session_;
+};
+
+// Stops the tray host the session started and starts trayer again, as a panel restarts.
+class TrayHostRestarter {
+public:
+    explicit TrayHostRestarter(const DesktopSession& session) : session_(session) {}
+
+    // Ends the running tray host; it must be a child of this test process.
+    void StopTrayHost(const TrayWindows& tray);
+    // Starts a new one; it is stopped with this object.
+    void StartTrayHost(const TrayWindows& tray);
+
+private:
+    const DesktopSession& session_;
+    std::optional<ChildProcess> host_;
+};
+
+// A private D-Bus session bus for one test; the daemon and what it started end with it.
+class SessionBus {
+public:
+    explicit SessionBus(const DesktopSession& session);
+
+    const std::string& Address() const { return address_; }
+    // For Launch and RunCommand: this bus as the session bus.
+    EnvironmentChanges Environment() const { return {"DBUS_SESSION_BUS_ADDRESS=" + address_}; }
+    // Runs gdbus against this bus; throws if the call fails.
+    std::string Gdbus(const std::vector<std::string>& arguments) const;
+    // Starts the accessibility bus, as an assistive technology does: a Qt program started
+    // afterwards with AccessibleProgram() publishes its widgets there.
+    void StartAccessibilityBus() const;
+    EnvironmentChanges AccessibleProgram() const;
+
+private:
+    const DesktopSession& session_;
+    ChildProcess daemon_;
+    std::string address_;
+};
+
+// A line-oriented tool of tools/ (a Python script) running on the session's display and bus,
+// its output collected in a file.
+class ToolProcess {
+public:
+    ToolProcess(const DesktopSession& session, const SessionBus& bus, const std::string& script,
+                const std::vector<std::string>& arguments);
+
+    // The lines written so far.
+    std::vector<std::string> Lines() const;
+    // Waits until at least count lines were written; returns them all.
+    std::vector<std::string> WaitForLines(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    void Stop() { process_.Stop(); }
+
+private:
+    std::filesystem::path output_;
+    ChildProcess process_;
+};
+
+// A StatusNotifierWatcher that is also the host (tools/sni_watcher.py): with it on the bus, a
+// Qt program started afterwards shows its tray icon as a StatusNotifierItem.
+class SniWatcher {
+public:
+    SniWatcher(const DesktopSession& session, const SessionBus& bus);
+
+    // The bus names of the items registered so far, in order; waits for at least count.
+    std::vector<std::string> WaitForItems(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    void Stop() { tool_.Stop(); }
+
+private:
+    ToolProcess tool_;
+};
+
+struct MenuEntry {
+    enum class Kind { Item, Separator };
+    Kind kind = Kind::Item;
+    std::string label;
+    bool checked = false;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+// "----" for a separator, "[x] label" or "[ ] label" for an item.
+std::string Describe(const MenuEntry& entry);
+// For test messages.
+void PrintTo(const MenuEntry& entry, std::ostream* out);
+
+// Popup menus of one application read through AT-SPI (tools/atspi_menu.py). Start it after
+// SessionBus::StartAccessibilityBus and before the program.
+class MenuReader {
+public:
+    MenuReader(const DesktopSession& session, const SessionBus& bus,
+               const std::string& application);
+
+    // The entries of each menu that came up so far, in order; waits for at least count menus.
+    std::vector<std::vector<MenuEntry>> WaitForMenus(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    ToolProcess tool_;
+};
+
+}  // namespace desktop
