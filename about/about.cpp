@@ -34,6 +34,9 @@ void TForm2::FormCreate(TObject*) {
     Sfondo1->Picture()->SetBitmap(Form1->Sfondo->Picture()->Bitmap());
     Label8->Cursor = kHandCursor;
     Label3->Cursor = kHandCursor;
+    // Read as links, named by the address they show.
+    Label8->AccessibleRole = TAccessibleRole::Link;
+    Label3->AccessibleRole = TAccessibleRole::Link;
 }
 
 void TForm2::Sfondo1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {

@@ -59,6 +59,13 @@ void TReport::FormCreate(TObject*) {
     Screen->Cursors[kHandCursor] = LoadCursorA(HInstance, "MANO");
     VD->Cursor = kHandCursor;
     Tralalino->Cursor = kHandCursor;
+    // For screen readers: the arrows' captions say nothing, the hot spots have only a hint.
+    Indietro->AccessibleRole = TAccessibleRole::Button;
+    Indietro->AccessibleName = "Battuta precedente";
+    Avanti->AccessibleRole = TAccessibleRole::Button;
+    Avanti->AccessibleName = "Battuta successiva";
+    VD->AccessibleRole = TAccessibleRole::Link;
+    Tralalino->AccessibleRole = TAccessibleRole::Link;
 }
 
 void TReport::FormClose(TObject*, TCloseAction&) {

@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/properties.h"
+#include "platform/textlayout.h"
 
 TShiftState::TShiftState(std::initializer_list<TShiftStateFlag> flags) {
     for (TShiftStateFlag flag : flags) {
@@ -136,9 +137,21 @@ void TControl::SetColor(TColor color) {
 
 void TControl::SetCaption(const AnsiString& caption) {
     if (caption != caption_) {
+        const AnsiString spoken = AccessibleText();
         caption_ = caption;
         TextChanged();
+        if (parent_ != nullptr && visible_ && AccessibleText() != spoken) {
+            parent_->AccessibleTextChanged(*this);
+        }
     }
+}
+
+AnsiString TControl::AccessibleText() const {
+    if (!AccessibleName.empty()) {
+        return AccessibleName;
+    }
+    AnsiString shown = StripAccelerators(caption_);
+    return shown.empty() ? Hint : shown;
 }
 
 void TControl::Dispatch(TMessage& message) {
@@ -280,6 +293,12 @@ void TWinControl::InvalidateArea(const backend::Rect& area, bool now) {
     if (Parent() != nullptr && Visible()) {
         Parent()->InvalidateArea({area.left + Left(), area.top + Top(), area.width, area.height},
                                  now);
+    }
+}
+
+void TWinControl::AccessibleTextChanged(TControl& control) {
+    if (Parent() != nullptr && Visible()) {
+        Parent()->AccessibleTextChanged(control);
     }
 }
 

@@ -37,6 +37,8 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+using TAccessibleRole = backend::AccessibleRole;
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -81,6 +83,12 @@ public:
     const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& caption);
 
+    // What a screen reader is told the control is and is called. The name, when left empty,
+    // is the caption as shown, or else the hint.
+    TAccessibleRole AccessibleRole = TAccessibleRole::StaticText;
+    AnsiString AccessibleName;
+    AnsiString AccessibleText() const;
+
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
@@ -109,6 +117,8 @@ protected:
     virtual void FontChanged() { Invalidate(); }
 
 private:
+    friend class TForm;  // an assistive technology's press clicks the control
+
     TWinControl* parent_ = nullptr;
     backend::Rect bounds_;
     bool visible_ = true;
@@ -138,6 +148,8 @@ public:
 
     // Passes an area of this container (its own coordinates) up to the form's window.
     virtual void InvalidateArea(const backend::Rect& area, bool now);
+    // Passes the news up to the form's window.
+    virtual void AccessibleTextChanged(TControl& control);
 
 private:
     friend class TControl;

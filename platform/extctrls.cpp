@@ -6,6 +6,7 @@ static const bool registered = RegisterClass<TImage>("TImage");
 
 TImage::TImage(TComponent* owner) : TControl(owner) {
     SetBounds(0, 0, 105, 105);
+    AccessibleRole = TAccessibleRole::Graphic;
     picture_.OnChange = [this] { Invalidate(); };
 }
 

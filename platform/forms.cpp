@@ -268,6 +268,12 @@ void TForm::InvalidateArea(const backend::Rect& area, bool now) {
     }
 }
 
+void TForm::AccessibleTextChanged(TControl& control) {
+    if (window_ != nullptr && Visible()) {
+        window_->AccessibleNameChanged(reinterpret_cast<std::uintptr_t>(&control));
+    }
+}
+
 void TForm::Paint(backend::Canvas& canvas, backend::Point origin) {
     canvas.SetClip({origin.x, origin.y, ClientWidth(), ClientHeight()});
     canvas.FillRect({origin.x, origin.y, ClientWidth(), ClientHeight()}, ColorToRGB(Color()));
@@ -361,4 +367,31 @@ void TForm::Activated() {
 
 void TForm::Moved(backend::Point frameTopLeft) {
     TControl::SetBounds(frameTopLeft.x, frameTopLeft.y, ClientWidth(), ClientHeight());
+}
+
+// Bounds are what shows of a control: the part inside the client area.
+std::vector<backend::AccessibleControl> TForm::AccessibleControls() {
+    const backend::Rect client{0, 0, ClientWidth(), ClientHeight()};
+    std::vector<backend::AccessibleControl> described;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (control->Visible()) {
+            described.push_back({reinterpret_cast<std::uintptr_t>(control), control->AccessibleRole,
+                                 control->AccessibleText(),
+                                 Intersect(control->BoundsRect(), client),
+                                 control->OnClick != nullptr});
+        }
+    }
+    return described;
+}
+
+void TForm::AccessiblePress(std::uintptr_t id) {
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        if (reinterpret_cast<std::uintptr_t>(control) == id && control->Visible() &&
+            control->Enabled()) {
+            Application->Protect([control] { control->Click(); });
+            return;
+        }
+    }
 }

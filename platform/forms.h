@@ -83,6 +83,7 @@ public:
     void WndProc(TMessage& message) override;
     void ShowCommand(int command) override;
     void InvalidateArea(const backend::Rect& area, bool now) override;
+    void AccessibleTextChanged(TControl& control) override;
     void Paint(backend::Canvas& canvas, backend::Point origin) override;
     // Lets go of a control that is being destroyed.
     void ControlDestroyed(TControl* control);
@@ -104,6 +105,8 @@ private:
     void CloseRequested() override;
     void Activated() override;
     void Moved(backend::Point frameTopLeft) override;
+    std::vector<backend::AccessibleControl> AccessibleControls() override;
+    void AccessiblePress(std::uintptr_t id) override;
 
     std::unique_ptr<backend::NativeWindow> window_;
     // Invalidated since the last paint; an immediate repaint takes it along, so that what a

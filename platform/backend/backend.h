@@ -106,6 +106,18 @@ struct FrameMargins {
     int bottom = 0;
 };
 
+// What assistive technologies (screen readers) are told a windowless control is.
+enum class AccessibleRole { StaticText, Graphic, Button, Link };
+
+struct AccessibleControl {
+    std::uintptr_t id = 0;  // the same for the control's whole life
+    AccessibleRole role = AccessibleRole::StaticText;
+    std::string name;  // Windows-1252; static text offers it as its text too
+    Rect bounds;       // in the window's client coordinates
+    bool pressable = false;
+    bool operator==(const AccessibleControl&) const = default;
+};
+
 // What a native window reports; implemented by the class library's forms.
 class WindowEvents {
 public:
@@ -116,6 +128,10 @@ public:
     virtual void CloseRequested() = 0;           // close box, system menu or its shortcut
     virtual void Activated() = 0;                // the window became the active window
     virtual void Moved(Point frameTopLeft) = 0;  // moved by the user or the window manager
+    // The window's visible controls, the bottom one first; a plain window has none.
+    virtual std::vector<AccessibleControl> AccessibleControls() { return {}; }
+    // An assistive technology pressed the control: it is clicked.
+    virtual void AccessiblePress(std::uintptr_t /*id*/) {}
 };
 
 class NativeCursor {
@@ -140,6 +156,8 @@ public:
     virtual void Invalidate(const Rect& area) = 0;  // painted later, from the event loop
     virtual void RepaintNow(const Rect& area) = 0;  // painted before this returns
     virtual void SetCursor(const CursorHandle& cursor) = 0;
+    // Tells assistive technologies that a control's name, and so its text, changed.
+    virtual void AccessibleNameChanged(std::uintptr_t id) = 0;
 };
 
 struct MenuEntry {

@@ -1,6 +1,7 @@
 #include "platform/backend/headless/headless_backend.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace backend {
@@ -114,6 +115,13 @@ HeadlessWindow* HeadlessBackend::WindowOf(const WindowEvents& events) const {
         }
     }
     return nullptr;
+}
+
+std::vector<HeadlessWindow*> HeadlessBackend::AccessibleWindows() const {
+    std::vector<HeadlessWindow*> shown;
+    std::copy_if(windows.begin(), windows.end(), std::back_inserter(shown),
+                 [](const HeadlessWindow* window) { return window->visible; });
+    return shown;
 }
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, WindowEvents& events)

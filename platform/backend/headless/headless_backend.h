@@ -58,6 +58,8 @@ public:
 
     // The windows created so far, oldest first; destroyed ones are gone.
     std::vector<HeadlessWindow*> windows;
+    // What a screen reader finds: the shown windows, oldest first.
+    std::vector<HeadlessWindow*> AccessibleWindows() const;
     // The window that reports to these events; null when it has none.
     HeadlessWindow* WindowOf(const WindowEvents& events) const;
 
@@ -127,6 +129,7 @@ public:
     void Invalidate(const Rect& area) override { invalidated.push_back(area); }
     void RepaintNow(const Rect& area) override;
     void SetCursor(const CursorHandle& c) override { cursor = c; }
+    void AccessibleNameChanged(std::uintptr_t id) override { nameChanges.push_back(id); }
 
     // Paints the whole client area now and keeps what was drawn.
     void PaintAll();
@@ -139,6 +142,11 @@ public:
     void Leave();
     void Close() { events_.CloseRequested(); }
     const WindowEvents& Events() const { return events_; }
+
+    // The controls as a screen reader finds them, and its press on one.
+    std::vector<AccessibleControl> AccessibleControls() { return events_.AccessibleControls(); }
+    void AccessiblePress(std::uintptr_t id) { events_.AccessiblePress(id); }
+
     // The window manager moved the frame.
     void MovedTo(Point topLeft);
 
@@ -154,9 +162,10 @@ public:
     int activations = 0;
     CursorHandle cursor;
     std::vector<Rect> invalidated;
-    std::vector<Rect> repainted;   // areas painted at once
-    std::vector<DrawnText> texts;  // from the last paint
-    std::vector<Rect> images;      // destinations of images in the last paint
+    std::vector<Rect> repainted;              // areas painted at once
+    std::vector<std::uintptr_t> nameChanges;  // controls whose name changed, in order
+    std::vector<DrawnText> texts;             // from the last paint
+    std::vector<Rect> images;                 // destinations of images in the last paint
 
 private:
     void Send(MouseInput::Action action, MouseButton button, int x, int y);

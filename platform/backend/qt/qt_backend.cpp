@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "platform/backend/qt/guarded_call.h"
+#include "platform/backend/qt/qt_accessible.h"
 #include "platform/backend/qt/qt_convert.h"
 #include "platform/backend/qt/qt_stop_requests.h"
 #include "platform/backend/qt/qt_tray.h"
@@ -55,6 +56,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
         unsetenv("QT_QPA_PLATFORM");
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibleFactory();
     return application;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/backend/qt/guarded_call.h"
+#include "platform/backend/qt/qt_accessible.h"
 #include "platform/backend/qt/qt_canvas.h"
 #include "platform/backend/qt/qt_convert.h"
 #include "platform/backend/qt/x11_window_state.h"
@@ -79,6 +80,22 @@ void QtWindow::Release() {
     if (eventsBeingServed_ == 0) {
         delete this;
     }
+}
+
+std::vector<backend::AccessibleControl> QtWindow::AccessibleControls() const {
+    return events_ != nullptr ? events_->AccessibleControls()
+                              : std::vector<backend::AccessibleControl>();
+}
+
+void QtWindow::PressLater(std::uintptr_t id) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (events_ != nullptr) {
+                CallGuarded([&] { events_->AccessiblePress(id); });
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtWindow::event(QEvent* event) {
@@ -272,6 +289,10 @@ void QtNativeWindow::SetCursor(const backend::CursorHandle& cursor) {
     } else {
         widget_->unsetCursor();
     }
+}
+
+void QtNativeWindow::AccessibleNameChanged(std::uintptr_t id) {
+    RaiseAccessibleNameChanged(*widget_, id);
 }
 
 void QtNativeWindow::Show() {

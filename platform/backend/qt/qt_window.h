@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <set>
+#include <vector>
 
 #include "platform/backend/backend.h"
 
@@ -15,14 +16,22 @@ struct QtCursor final : backend::NativeCursor {
     QCursor cursor;
 };
 
-// Reports Qt's events to the class library's form.
+// Reports Qt's events to the class library's form. A Q_OBJECT, so that the accessibility
+// factory knows it.
 class QtWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit QtWindow(backend::WindowEvents& events);
 
     // Stops the events and deletes the widget, once none of its own events is being served:
     // a form may well be destroyed from its own click.
     void Release();
+
+    // The form's controls as the class library describes them; none once released.
+    std::vector<backend::AccessibleControl> AccessibleControls() const;
+    // Presses a control from the event loop.
+    void PressLater(std::uintptr_t id);
 
 protected:
     bool event(QEvent* event) override;
@@ -62,6 +71,7 @@ public:
     void Invalidate(const backend::Rect& area) override;
     void RepaintNow(const backend::Rect& area) override;
     void SetCursor(const backend::CursorHandle& cursor) override;
+    void AccessibleNameChanged(std::uintptr_t id) override;
 
 private:
     void Show();
