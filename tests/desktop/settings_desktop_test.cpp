@@ -1,5 +1,6 @@
-// The real program's settings on a private desktop: a stop signal stores them, the next start
-// reads them back, the autostart entry starts the program from an awkward path, and a stored
+// The real program's settings on a private desktop: a stop signal or "Esci" stores them, the
+// next start reads them back, the options picked from the tray menu show their effect, the
+// autostart entry follows its option and starts the program from an awkward path, and a stored
 // value of the wrong type shows the error box before the program goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,17 +8,28 @@
 
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "tests/desktop/desktop_session.h"
+#include "tests/desktop/tray_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using desktop::DesktopSession;
 using desktop::Geometry;
+using desktop::MenuEntry;
+
+// Entries of the tray menu as the keyboard reaches them from the top, separators skipped.
+constexpr int kAutoloadEntry = 15;
+constexpr int kUnaAlGiornoEntry = 16;
+constexpr int kAutoCloseEntry = 17;
+constexpr int kEsciEntry = 22;
+// Where they are among the entries that AT-SPI reads, separators counted.
+constexpr std::size_t kFirstOptionRead = 15;
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -31,9 +43,22 @@ protected:
         return session.ConfigHome() / "autostart" / "tralalino.desktop";
     }
 
-    desktop::ChildProcess Start(const std::string& executable = TRALALINO_EXECUTABLE) {
-        return session.Launch({executable}, {},
-                              session.ScratchDir() / ("run-" + std::to_string(++runs_) + ".log"));
+    desktop::ChildProcess Start(const std::string& executable = TRALALINO_EXECUTABLE,
+                                const desktop::EnvironmentChanges& extra = {}) {
+        return session.Launch({executable}, extra, Log(++runs_));
+    }
+    std::filesystem::path Log(int run) const {
+        return session.ScratchDir() / ("run-" + std::to_string(run) + ".log");
+    }
+
+    // Picks the entries one after the other, each from a menu opened anew.
+    void PickFromTrayMenu(const desktop::ChildProcess& program,
+                          std::initializer_list<int> entries) {
+        const desktop::TrayMenu menu(session, program.Pid());
+        for (int entry : entries) {
+            menu.Open();
+            menu.Pick(entry);
+        }
     }
 
     desktop::WindowId JokeWindow(pid_t pid) {
@@ -59,6 +84,33 @@ protected:
         return last;
     }
 
+    // By its picture, from the designed 235, 235 to 325, 305.
+    void DragFromItsFirstPlace(desktop::WindowId window) {
+        ASSERT_TRUE(
+            DesktopSession::WaitUntil([&] { return session.FrameGeometry(window).x == 235; }, 5s));
+        Geometry client = session.ClientGeometry(window);
+        session.Drag(client.x + 100, client.y + 150, client.x + 190, client.y + 220);
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&] {
+                Geometry moved = session.FrameGeometry(window);
+                return moved.x == 325 && moved.y == 305;
+            },
+            5s))
+            << "frame at " << session.FrameGeometry(window).x << ","
+            << session.FrameGeometry(window).y;
+    }
+
+    // The program's windows and their controls as a screen reader reads them.
+    std::string AccessibleTree(const desktop::SessionBus& bus) const {
+        desktop::EnvironmentChanges environment = session.Environment();
+        for (const std::string& change : bus.Environment()) {
+            environment.push_back(change);
+        }
+        return desktop::RunCommand({"/usr/bin/python3", ATSPI_TREE, "tree", "tralalino"},
+                                   environment, 20s)
+            .output;
+    }
+
     // Ends the program as the session's end would, and expects a normal exit.
     void Terminate(desktop::ChildProcess& program) {
         ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
@@ -73,18 +125,7 @@ private:
 
 TEST_F(SettingsDesktopTest, AWindowDraggedBeforeSigtermComesBackWhereItWasLeft) {
     desktop::ChildProcess first = Start();
-    desktop::WindowId window = JokeWindow(first.Pid());
-    ASSERT_TRUE(
-        DesktopSession::WaitUntil([&] { return session.FrameGeometry(window).x == 235; }, 5s));
-    Geometry client = session.ClientGeometry(window);
-    session.Drag(client.x + 100, client.y + 150, client.x + 190, client.y + 220);
-    ASSERT_TRUE(DesktopSession::WaitUntil(
-        [&] {
-            Geometry moved = session.FrameGeometry(window);
-            return moved.x == 235 + 90 && moved.y == 235 + 70;
-        },
-        5s))
-        << "frame at " << session.FrameGeometry(window).x << "," << session.FrameGeometry(window).y;
+    ASSERT_NO_FATAL_FAILURE(DragFromItsFirstPlace(JokeWindow(first.Pid())));
     Terminate(first);
 
     std::string hive = ReadFile(Hive());
@@ -179,6 +220,112 @@ TEST_F(SettingsDesktopTest, AValueOfTheWrongTypeShowsTheErrorBoxAndAfterOkThePro
     std::string hive = ReadFile(Hive());
     EXPECT_NE(hive.find("\"Autoload\"=dword:00000001\n"), std::string::npos)
         << "the exit stores it again as a number: " << hive;
+}
+
+// The options as the tray menu's check marks show them, in menu order.
+std::vector<MenuEntry> Options(const std::vector<MenuEntry>& menu) {
+    if (menu.size() < kFirstOptionRead + 3) {
+        return {};
+    }
+    return {menu.begin() + kFirstOptionRead, menu.begin() + kFirstOptionRead + 3};
+}
+
+TEST_F(SettingsDesktopTest, OptionsPickedFromTheTrayMenuAndADragSurviveEsciAndAStart) {
+    desktop::SessionBus bus(session);
+    bus.StartAccessibilityBus();
+    desktop::MenuReader reader(session, bus, "tralalino");
+    const std::vector<MenuEntry> designed = {
+        {MenuEntry::Kind::Item, "Caricamento automatico", true},
+        {MenuEntry::Kind::Item, "Una battuta al giorno", true},
+        {MenuEntry::Kind::Item, "Chiusura Automatica", false}};
+    std::vector<MenuEntry> picked = designed;
+    picked[1].checked = false;
+    picked[2].checked = true;
+
+    desktop::ChildProcess first = Start(TRALALINO_EXECUTABLE, bus.AccessibleProgram());
+    ASSERT_NO_FATAL_FAILURE(DragFromItsFirstPlace(JokeWindow(first.Pid())));
+    PickFromTrayMenu(first, {kUnaAlGiornoEntry, kAutoCloseEntry, kEsciEntry});
+    EXPECT_EQ(first.WaitForExit(10s), 0);
+    const auto menus = reader.WaitForMenus(3);
+    ASSERT_EQ(menus.size(), 3u) << "AT-SPI showed no menu of the program";
+    EXPECT_EQ(Options(menus[0]), designed);
+    EXPECT_EQ(Options(menus[2]), picked) << "the picks flip the marks before Esci";
+
+    const std::string hive = ReadFile(Hive());
+    for (const char* value :
+         {"\"X\"=dword:00000145\n", "\"Y\"=dword:00000131\n", "\"Autoload\"=dword:00000001\n",
+          "\"Una al giorno\"=dword:00000000\n", "\"Autoclose\"=dword:00000001\n"}) {
+        EXPECT_NE(hive.find(value), std::string::npos) << value << " not in\n" << hive;
+    }
+
+    desktop::ChildProcess second = Start(TRALALINO_EXECUTABLE, bus.AccessibleProgram());
+    const desktop::WindowId window = JokeWindow(second.Pid());
+    const Geometry frame = SettledFrame(window);
+    EXPECT_EQ(frame.x, 325);
+    EXPECT_EQ(frame.y, 305);
+    session.Screenshot("settings-options-back", frame);
+
+    // No joke of the day: category, text, author and counter keep their design text.
+    const auto designTexts = [](const std::string& tree) {
+        std::size_t count = 0;
+        for (auto at = tree.find("\tLabel\n"); at != std::string::npos;
+             at = tree.find("\tLabel\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    std::string tree;
+    DesktopSession::WaitUntil(
+        [&] {
+            tree = AccessibleTree(bus);
+            return designTexts(tree) == 4;
+        },
+        10s);
+    EXPECT_EQ(designTexts(tree), 4u) << tree;
+    EXPECT_EQ(tree.find("T! "), std::string::npos) << tree;
+
+    desktop::TrayMenu menu(session, second.Pid());
+    menu.Open();
+    const auto later = reader.WaitForMenus(4);
+    ASSERT_EQ(later.size(), 4u) << "AT-SPI showed no menu of the second start";
+    EXPECT_EQ(Options(later[3]), picked);
+    menu.Close();
+
+    // "Chiusura Automatica" is set: closing the joke window ends the program.
+    session.RequestClose(window);
+    EXPECT_EQ(second.WaitForExit(10s), 0);
+}
+
+TEST_F(SettingsDesktopTest, TheAutostartEntryIsThereAtEsciOnlyWhileCaricamentoAutomaticoIsSet) {
+    const std::string executable = std::filesystem::canonical(TRALALINO_EXECUTABLE).string();
+    desktop::ChildProcess first = Start();
+    JokeWindow(first.Pid());
+    ASSERT_FALSE(std::filesystem::exists(AutostartEntry()));
+    PickFromTrayMenu(first, {kEsciEntry});
+    EXPECT_EQ(first.WaitForExit(10s), 0);
+    ASSERT_TRUE(std::filesystem::exists(AutostartEntry()));
+    const std::string entry = ReadFile(AutostartEntry());
+    const auto exec = entry.find("\nExec=");
+    ASSERT_NE(exec, std::string::npos) << entry;
+    EXPECT_NE(entry.substr(exec, entry.find('\n', exec + 1) - exec).find(executable),
+              std::string::npos)
+        << executable << " not in\n"
+        << entry;
+
+    desktop::ChildProcess second = Start();
+    JokeWindow(second.Pid());
+    PickFromTrayMenu(second, {kAutoloadEntry, kEsciEntry});
+    EXPECT_EQ(second.WaitForExit(10s), 0);
+    EXPECT_FALSE(std::filesystem::exists(AutostartEntry()));
+    EXPECT_NE(ReadFile(Hive()).find("\"Autoload\"=dword:00000000\n"), std::string::npos)
+        << ReadFile(Hive());
+
+    // With the option still clear, the exit finds no entry to remove: no error box holds it up.
+    desktop::ChildProcess third = Start();
+    JokeWindow(third.Pid());
+    PickFromTrayMenu(third, {kEsciEntry});
+    EXPECT_EQ(third.WaitForExit(10s), 0);
+    EXPECT_FALSE(std::filesystem::exists(AutostartEntry()));
 }
 
 }  // namespace

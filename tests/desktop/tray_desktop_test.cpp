@@ -66,11 +66,6 @@ double MeanDifference(const Image& a, const Image& b) {
     return sum / (3.0 * static_cast<double>(a.pixels.size()));
 }
 
-bool Uniform(const Image& image) {
-    return std::all_of(image.pixels.begin(), image.pixels.end(),
-                       [&](std::uint32_t pixel) { return pixel == image.pixels.front(); });
-}
-
 std::string Hex(std::uint32_t colour) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06X", colour);
@@ -112,58 +107,9 @@ protected:
 
     std::filesystem::path Log() const { return session.ScratchDir() / "tralalino.log"; }
 
-    desktop::WindowId DockedIcon(const desktop::ChildProcess& program) const {
-        const auto icon = tray.WaitForDockedIcon(program.Pid());
-        if (!icon) {
-            throw std::runtime_error("the icon did not dock in the tray");
-        }
-        return *icon;
-    }
-
-    // A right click in the middle of the docked icon; the menu that opened.
-    desktop::WindowId OpenMenu(const desktop::ChildProcess& program) {
-        const Geometry icon = session.ClientGeometry(DockedIcon(program));
-        session.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
-        return ShownMenu(program);
-    }
-
-    // The menu that opened, once it shows its entries: Qt has taken the keyboard by then.
-    desktop::WindowId ShownMenu(const desktop::ChildProcess& program) const {
-        const auto menu = tray.WaitForMenu(program.Pid());
-        if (!menu) {
-            throw std::runtime_error("no menu opened");
-        }
-        const bool painted = DesktopSession::WaitUntil(
-            [&] {
-                return !Uniform(DesktopSession::ReadImage(
-                    session.Screenshot("menu-painted", session.ClientGeometry(*menu))));
-            },
-            5s);
-        if (!painted) {
-            throw std::runtime_error("the menu shows nothing");
-        }
-        return *menu;
-    }
-
-    // Picks an entry of the open menu with the keyboard, which the menu has grabbed, and waits
-    // until the menu has gone.
-    void Pick(const desktop::ChildProcess& program, int entry) const {
-        std::vector<std::string> keys = {"xdotool", "key", "--delay", "30"};
-        keys.insert(keys.end(), static_cast<std::size_t>(entry), "Down");
-        keys.push_back("Return");
-        session.RunTool(keys);
-        WaitUntilMenuClosed(program);
-    }
-
-    void CloseMenu(const desktop::ChildProcess& program) const {
-        session.RunTool({"xdotool", "key", "Escape"});
-        WaitUntilMenuClosed(program);
-    }
-
-    void WaitUntilMenuClosed(const desktop::ChildProcess& program) const {
-        if (!DesktopSession::WaitUntil([&] { return tray.OpenMenus(program.Pid()).empty(); }, 5s)) {
-            throw std::runtime_error("the menu stayed open");
-        }
+    // The program's tray menu, opened and picked from as a user does.
+    desktop::TrayMenu MenuOf(const desktop::ChildProcess& program) const {
+        return {session, program.Pid()};
     }
 
     // The joke window's client area once it is placed and has stopped changing, with the
@@ -197,7 +143,7 @@ protected:
 
 TEST_F(TrayDesktopTest, TheIconDocksInTheTrayWithTheProgramsPicture) {
     desktop::ChildProcess program = Start();
-    const desktop::WindowId icon = DockedIcon(program);
+    const desktop::WindowId icon = MenuOf(program).Icon();
     const Geometry area = session.ClientGeometry(icon);
     ASSERT_GE(area.width, 16);
     ASSERT_GE(area.height, 16);
@@ -240,8 +186,8 @@ TEST_F(TrayDesktopTest, TheIconDocksInTheTrayWithTheProgramsPicture) {
 // opens at the pointer brought just below the panel.
 TEST_F(TrayDesktopTest, ARightClickOpensTheMenuAtThePointer) {
     desktop::ChildProcess program = Start();
-    const Geometry icon = session.ClientGeometry(DockedIcon(program));
-    const desktop::WindowId menuWindow = OpenMenu(program);
+    const Geometry icon = session.ClientGeometry(MenuOf(program).Icon());
+    const desktop::WindowId menuWindow = MenuOf(program).Open();
     const auto [x, y] = tray.Pointer();
     ASSERT_TRUE(Contains(icon, x, y));
 
@@ -262,14 +208,14 @@ TEST_F(TrayDesktopTest, ARightClickOpensTheMenuAtThePointer) {
     session.Screenshot("tray-menu",
                        {left, 0, DesktopSession::kScreenWidth - left,
                         std::min(menu.y + menu.height + 8, DesktopSession::kScreenHeight)});
-    CloseMenu(program);
+    MenuOf(program).Close();
     EXPECT_TRUE(program.Running());
 
     // Within the double-click time, as a user who closed the menu by mistake opens it again.
     session.RunTool(
         {"xdotool", "click", "3", "sleep", "0.15", "key", "Escape", "sleep", "0.05", "click", "3"});
-    ShownMenu(program);
-    CloseMenu(program);
+    MenuOf(program).Shown();
+    MenuOf(program).Close();
 }
 
 TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
@@ -277,7 +223,7 @@ TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
     bus.StartAccessibilityBus();
     desktop::MenuReader reader(session, bus, "tralalino");
     desktop::ChildProcess program = Start(bus.AccessibleProgram());
-    OpenMenu(program);
+    MenuOf(program).Open();
     const auto menus = reader.WaitForMenus(1);
     ASSERT_EQ(menus.size(), 1u) << "AT-SPI showed no menu of the program";
 
@@ -316,18 +262,18 @@ TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
         item("Esci"),
     };
     EXPECT_EQ(menus[0], expected);
-    CloseMenu(program);
+    MenuOf(program).Close();
 
     // Picking an option flips its check mark and nothing else.
-    OpenMenu(program);
-    Pick(program, kAutoCloseEntry);
-    OpenMenu(program);
+    MenuOf(program).Open();
+    MenuOf(program).Pick(kAutoCloseEntry);
+    MenuOf(program).Open();
     const auto later = reader.WaitForMenus(3);
     ASSERT_EQ(later.size(), 3u);
     std::vector<MenuEntry> flipped = expected;
     flipped[17].checked = true;
     EXPECT_EQ(later[2], flipped);
-    CloseMenu(program);
+    MenuOf(program).Close();
 }
 
 // The window after the pick is, pixel for pixel, the window of a start whose joke of the day is
@@ -347,8 +293,8 @@ TEST_F(TrayDesktopTest, ACategoryPickedByKeyboardShowsItsFirstJoke) {
     desktop::ChildProcess program = StartWithJoke(sport == 0 ? kJokes : 1);
     const Image before = SettledJokeWindow(program, "sport-before-the-pick");
     ASSERT_NE(before.pixels, expected.pixels) << "the start shows the expected joke already";
-    OpenMenu(program);
-    Pick(program, sport + 1);
+    MenuOf(program).Open();
+    MenuOf(program).Pick(sport + 1);
     Image after;
     DesktopSession::WaitUntil(
         [&] {
@@ -362,8 +308,8 @@ TEST_F(TrayDesktopTest, ACategoryPickedByKeyboardShowsItsFirstJoke) {
 
 TEST_F(TrayDesktopTest, AboutOpensCentredAndTheMenuStillOpensWhileItShows) {
     desktop::ChildProcess program = Start();
-    OpenMenu(program);
-    Pick(program, kAboutEntry);
+    MenuOf(program).Open();
+    MenuOf(program).Pick(kAboutEntry);
     const auto about = session.FindWindow(program.Pid(), "Form2");
     ASSERT_TRUE(about) << "the About window did not come up";
 
@@ -382,27 +328,27 @@ TEST_F(TrayDesktopTest, AboutOpensCentredAndTheMenuStillOpensWhileItShows) {
     session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
     Settled([&] { return session.FrameGeometry(*about); }, "about-window");
 
-    const desktop::WindowId menu = OpenMenu(program);
+    const desktop::WindowId menu = MenuOf(program).Open();
     EXPECT_TRUE(session.IsMapped(menu));
-    CloseMenu(program);
+    MenuOf(program).Close();
     EXPECT_TRUE(session.IsMapped(*about));
     EXPECT_TRUE(program.Running());
 }
 
 TEST_F(TrayDesktopTest, EsciEndsTheProgramAndTheIconLeavesTheTray) {
     desktop::ChildProcess program = Start();
-    const desktop::WindowId icon = DockedIcon(program);
+    const desktop::WindowId icon = MenuOf(program).Icon();
     ASSERT_EQ(tray.WindowsInTray(program.Pid()), std::vector<desktop::WindowId>{icon});
     const Geometry area = session.ClientGeometry(icon);
     Image picture;
     ASSERT_TRUE(DesktopSession::WaitUntil(
         [&] {
             picture = DesktopSession::ReadImage(session.Screenshot("tray-icon-docked", area));
-            return !Uniform(picture);
+            return !desktop::Uniform(picture);
         },
         5s));
-    OpenMenu(program);
-    Pick(program, kEsciEntry);
+    MenuOf(program).Open();
+    MenuOf(program).Pick(kEsciEntry);
     EXPECT_EQ(program.WaitForExit(10s), 0);
     ASSERT_TRUE(tray.TrayHostRunning());
     EXPECT_TRUE(tray.WindowsInTray(program.Pid()).empty());
@@ -420,7 +366,7 @@ TEST_F(TrayDesktopTest, EsciEndsTheProgramAndTheIconLeavesTheTray) {
 
 TEST_F(TrayDesktopTest, TheIconComesBackWhenTheTrayHostStartsAgain) {
     desktop::ChildProcess program = Start();
-    DockedIcon(program);
+    MenuOf(program).Icon();
     desktop::TrayHostRestarter host(session);
     host.StopTrayHost(tray);
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !tray.DockedIcon(program.Pid()); }, 5s));
@@ -429,8 +375,8 @@ TEST_F(TrayDesktopTest, TheIconComesBackWhenTheTrayHostStartsAgain) {
     const auto icon = tray.WaitForDockedIcon(program.Pid());
     ASSERT_TRUE(icon) << "the icon did not come back";
     EXPECT_EQ(tray.WindowsInTray(program.Pid()), std::vector<desktop::WindowId>{*icon});
-    OpenMenu(program);
-    CloseMenu(program);
+    MenuOf(program).Open();
+    MenuOf(program).Close();
     EXPECT_TRUE(program.Running());
 }
 
@@ -446,8 +392,8 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItsContextMenuOpensTheMenuAndEsciEn
     session.MoveMouse(600, 400);
     bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
                "org.kde.StatusNotifierItem.ContextMenu", "600", "400"});
-    ShownMenu(program);
-    Pick(program, kEsciEntry);
+    MenuOf(program).Shown();
+    MenuOf(program).Pick(kEsciEntry);
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
@@ -463,8 +409,8 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItRegistersAgainWithANewWatcher) {
     ASSERT_EQ(items.size(), 1u) << "the item did not register with the new watcher";
     bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
                "org.kde.StatusNotifierItem.ContextMenu", "600", "400"});
-    ShownMenu(program);
-    CloseMenu(program);
+    MenuOf(program).Shown();
+    MenuOf(program).Close();
     EXPECT_TRUE(program.Running());
 }
 
@@ -499,8 +445,8 @@ TEST_F(TrayDesktopTest, TheMenuOpensTheHelpPageAndTheTwoHomePages) {
     std::vector<std::string> expected;
     for (const auto& [entry, target] : cases) {
         SCOPED_TRACE("entry " + std::to_string(entry));
-        OpenMenu(program);
-        Pick(program, entry);
+        MenuOf(program).Open();
+        MenuOf(program).Pick(entry);
         expected.push_back(target);
         EXPECT_EQ(opener.WaitForReceived(expected.size()), expected);
     }

@@ -241,6 +241,64 @@ std::optional<pid_t> TrayWindows::TrayHostPid() const {
     return static_cast<pid_t>(std::stol(text.substr(equals + 1)));
 }
 
+TrayMenu::TrayMenu(const DesktopSession& session, pid_t pid)
+    : session_(session), tray_(session), pid_(pid) {}
+
+WindowId TrayMenu::Icon() const {
+    const auto icon = tray_.WaitForDockedIcon(pid_);
+    if (!icon) {
+        throw std::runtime_error("the icon did not dock in the tray");
+    }
+    return *icon;
+}
+
+WindowId TrayMenu::Open() const {
+    const Geometry icon = session_.ClientGeometry(Icon());
+    session_.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+    return Shown();
+}
+
+WindowId TrayMenu::Shown() const {
+    const auto menu = tray_.WaitForMenu(pid_);
+    if (!menu) {
+        throw std::runtime_error("no menu opened");
+    }
+    const bool painted = DesktopSession::WaitUntil(
+        [&] {
+            return !Uniform(DesktopSession::ReadImage(
+                session_.Screenshot("menu-painted", session_.ClientGeometry(*menu))));
+        },
+        5s);
+    if (!painted) {
+        throw std::runtime_error("the menu shows nothing");
+    }
+    return *menu;
+}
+
+void TrayMenu::Pick(int entry) const {
+    std::vector<std::string> keys = {"xdotool", "key", "--delay", "30"};
+    keys.insert(keys.end(), static_cast<std::size_t>(entry), "Down");
+    keys.push_back("Return");
+    session_.RunTool(keys);
+    WaitUntilClosed();
+}
+
+void TrayMenu::Close() const {
+    session_.RunTool({"xdotool", "key", "Escape"});
+    WaitUntilClosed();
+}
+
+void TrayMenu::WaitUntilClosed() const {
+    if (!DesktopSession::WaitUntil([&] { return tray_.OpenMenus(pid_).empty(); }, 5s)) {
+        throw std::runtime_error("the menu stayed open");
+    }
+}
+
+bool Uniform(const Image& image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [&](std::uint32_t pixel) { return pixel == image.pixels.front(); });
+}
+
 void TrayHostRestarter::StopTrayHost(const TrayWindows& tray) {
     const std::optional<pid_t> host = tray.TrayHostPid();
     if (!host) {

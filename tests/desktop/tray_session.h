@@ -5,6 +5,7 @@
 //
 //   desktop::TrayWindows tray(session);
 //   auto icon = tray.WaitForDockedIcon(program.Pid());
+//   desktop::TrayMenu(session, program.Pid()).Open();
 //   desktop::SessionBus bus(session);
 //   desktop::MenuReader reader(session, bus, "tralalino");  // before the program starts
 #pragma once
@@ -65,6 +66,38 @@ private:
 
     const DesktopSession& session_;
 };
+
+// A program's tray menu driven as a user drives it: a right click on the docked icon opens it,
+// and the keyboard, which the open menu grabs, picks an entry.
+//
+//   desktop::TrayMenu menu(session, program.Pid());
+//   menu.Open();
+//   menu.Pick(22);  // Down 22 times, then Return
+class TrayMenu {
+public:
+    TrayMenu(const DesktopSession& session, pid_t pid);
+
+    // The docked icon; throws if it does not dock.
+    WindowId Icon() const;
+    // A right click in the middle of the icon; the menu that opened.
+    WindowId Open() const;
+    // The menu that opened, once it shows its entries: Qt has taken the keyboard by then.
+    WindowId Shown() const;
+    // Down once per entry before it, separators not counted, then Return; waits until the menu
+    // has gone.
+    void Pick(int entry) const;
+    void Close() const;
+
+private:
+    void WaitUntilClosed() const;
+
+    const DesktopSession& session_;
+    TrayWindows tray_;
+    pid_t pid_;
+};
+
+// Whether every pixel has the same colour: nothing is drawn there yet.
+bool Uniform(const Image& image);
 
 // Stops the tray host the session started and starts trayer again, as a panel restarts.
 class TrayHostRestarter {
