@@ -142,7 +142,13 @@ void TGraphic::LoadFromResourceName(HINSTANCE instance, const std::string& name)
     if (data.empty()) {
         throw Exception("Resource " + name + " not found");
     }
-    SetImage(Decode(data));
+    backend::Image image;
+    try {
+        image = Decode(data);
+    } catch (const Exception& e) {
+        throw Exception("Resource " + name + ": " + e.Message);
+    }
+    SetImage(std::move(image));
 }
 
 void TGraphic::SetImage(backend::Image image) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -24,6 +25,14 @@ unsigned char Fold(unsigned char c) {
         default:
             return c;
     }
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    }
+    return folded;
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -103,6 +112,18 @@ std::optional<std::string> ParseBytes(std::string_view list) {
         }
         list.remove_prefix(comma + 1);
     }
+}
+
+// Whether the line is a value line whose data is a hex list, which may go on over more lines.
+bool IsHexValue(std::string_view line) {
+    line = TrimLeft(line);
+    if (line.starts_with('@')) {
+        line.remove_prefix(1);
+    } else if (!TakeQuoted(line)) {
+        return false;
+    }
+    line = TrimLeft(line);
+    return line.starts_with('=') && TrimLeft(line.substr(1)).starts_with("hex");
 }
 
 std::optional<TRegistryValue> ParseData(std::string_view data) {
@@ -243,19 +264,23 @@ TRegistryKey& THive::Ensure(std::string_view path) {
 
 std::optional<THive> ParseHive(std::string_view text) {
     THive hive;
-    TRegistryKey* key = nullptr;
+    // Indexes by folded name, so that a long file is read in linear time.
+    std::unordered_map<std::string, std::size_t> keyIndex;
+    std::vector<std::unordered_map<std::string, std::size_t>> valueIndex;
+    std::size_t key = 0;
     bool headerSeen = false;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string line(TrimRight(text.substr(0, end)));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         // A long hex list goes on over lines that end in a backslash.
-        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
-               !text.empty()) {
-            line.pop_back();
-            end = text.find('\n');
-            line += TrimLeft(TrimRight(text.substr(0, end)));
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\\' && IsHexValue(line)) {
+            while (!line.empty() && line.back() == '\\' && !text.empty()) {
+                line.pop_back();
+                end = text.find('\n');
+                line += TrimLeft(TrimRight(text.substr(0, end)));
+                text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            }
         }
         std::string_view rest = TrimLeft(line);
         if (rest.empty() || rest.front() == ';') {
@@ -270,7 +295,13 @@ std::optional<THive> ParseHive(std::string_view text) {
             if (rest.back() != ']' || rest.size() < 3 || rest[1] == '-') {
                 return std::nullopt;
             }
-            key = &hive.Ensure(rest.substr(1, rest.size() - 2));
+            std::string_view path = rest.substr(1, rest.size() - 2);
+            auto [found, added] = keyIndex.try_emplace(Folded(path), hive.keys.size());
+            if (added) {
+                hive.keys.push_back({AnsiString(path), {}});
+                valueIndex.emplace_back();
+            }
+            key = found->second + 1;
         } else {
             TRegistryValue value;
             if (rest.front() == '@') {
@@ -283,15 +314,23 @@ std::optional<THive> ParseHive(std::string_view text) {
                 value.name = std::move(*name);
             }
             rest = TrimLeft(rest);
-            if (key == nullptr || rest.empty() || rest.front() != '=') {
+            if (key == 0 || rest.empty() || rest.front() != '=') {
                 return std::nullopt;
             }
             auto data = ParseData(TrimLeft(rest.substr(1)));
             if (!data) {
                 return std::nullopt;
             }
-            data->name = std::move(value.name);
-            key->Set(std::move(*data));
+            std::vector<TRegistryValue>& values = hive.keys[key - 1].values;
+            auto [found, added] =
+                valueIndex[key - 1].try_emplace(Folded(value.name), values.size());
+            if (added) {
+                data->name = std::move(value.name);
+                values.push_back(std::move(*data));
+            } else {
+                data->name = std::move(values[found->second].name);
+                values[found->second] = std::move(*data);
+            }
         }
     }
     if (!headerSeen) {

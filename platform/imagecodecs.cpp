@@ -96,8 +96,9 @@ Dib ReadDib(const Reader& in, std::size_t header, std::size_t pixelsAt, bool wit
         height /= 2;  // the stored height counts the picture and its mask
     }
     if (width < 1 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) {
-        in.Fail("the size " + std::to_string(width) + " x " + std::to_string(height) +
-                " is not supported");
+        in.Fail("the info header at offset " + std::to_string(header) + " gives the size " +
+                std::to_string(width) + " x " + std::to_string(height) + "; sizes up to " +
+                std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + " are supported");
     }
 
     Dib dib;

@@ -6,12 +6,15 @@
 
 namespace {
 
+// Real layouts nest a few levels; the bound keeps a damaged one from exhausting the stack.
+constexpr int kMaxNesting = 64;
+
 class Parser {
 public:
     Parser(std::string_view text, std::string_view source) : text_(text), source_(source) {}
 
     TLayoutObject ParseRoot() {
-        TLayoutObject root = ParseObject();
+        TLayoutObject root = ParseObject(1);
         SkipBlanks();
         if (pos_ < text_.size()) {
             Fail("text after the final 'end'");
@@ -61,7 +64,7 @@ private:
         return std::string(text_.substr(start, pos_ - start));
     }
 
-    TLayoutObject ParseObject() {
+    TLayoutObject ParseObject(int depth) {
         if (AtEnd()) {
             Fail("expected 'object'");
         }
@@ -85,8 +88,11 @@ private:
                 return object;
             }
             if (word == "object") {
+                if (depth == kMaxNesting) {
+                    Fail("objects nested more than " + std::to_string(kMaxNesting) + " deep");
+                }
                 pos_ = mark;
-                object.children.push_back(ParseObject());
+                object.children.push_back(ParseObject(depth + 1));
                 continue;
             }
             Expect('=', "'=' after " + word);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <limits>
 
 HINSTANCE HInstance = nullptr;
@@ -28,7 +27,8 @@ int LoadStringA(HINSTANCE instance, unsigned id, char* buffer, int bufferSize) {
         }
     }
     auto count = std::min(text.size(), static_cast<std::size_t>(bufferSize - 1));
-    std::memcpy(buffer, text.data(), count);
+    // Not memcpy: an empty text may have no data at all, and memcpy may not take a null.
+    std::copy_n(text.data(), count, buffer);
     buffer[count] = '\0';
     return static_cast<int>(count);
 }

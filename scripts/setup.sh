@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
   tidy python3 file
   dbus-daemon at-spi2-core python3-gi python3-pyatspi
+  clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev lintian
 )
 
