@@ -77,9 +77,15 @@ void TCustomLabel::Paint(backend::Canvas& canvas, backend::Point origin) {
     if (!transparent_) {
         canvas.FillRect({origin.x, origin.y, Width(), Height()}, ColorToRGB(Color()));
     }
+    // Nothing shows, and laying out a blank would load the font for it: hot spots are such
+    // labels.
+    const AnsiString text = StripAccelerators(Caption());
+    if (text.empty()) {
+        return;
+    }
     backend::FontSpec font = Font()->Spec();
     backend::Backend& measure = Application->Backend();
-    TTextBlock block = LayOutText(StripAccelerators(Caption()), font, wordWrap_, Width(), measure);
+    TTextBlock block = LayOutText(text, font, wordWrap_, Width(), measure);
     int lineHeight = measure.LineHeight(font);
     int y = origin.y;
     for (const TTextLine& line : block.lines) {
