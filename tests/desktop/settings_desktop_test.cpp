@@ -23,11 +23,6 @@ using desktop::DesktopSession;
 using desktop::Geometry;
 using desktop::MenuEntry;
 
-// Entries of the tray menu as the keyboard reaches them from the top, separators skipped.
-constexpr int kAutoloadEntry = 15;
-constexpr int kUnaAlGiornoEntry = 16;
-constexpr int kAutoCloseEntry = 17;
-constexpr int kEsciEntry = 22;
 // Where they are among the entries that AT-SPI reads, separators counted.
 constexpr std::size_t kFirstOptionRead = 15;
 
@@ -244,7 +239,8 @@ TEST_F(SettingsDesktopTest, OptionsPickedFromTheTrayMenuAndADragSurviveEsciAndAS
 
     desktop::ChildProcess first = Start(TRALALINO_EXECUTABLE, bus.AccessibleProgram());
     ASSERT_NO_FATAL_FAILURE(DragFromItsFirstPlace(JokeWindow(first.Pid())));
-    PickFromTrayMenu(first, {kUnaAlGiornoEntry, kAutoCloseEntry, kEsciEntry});
+    PickFromTrayMenu(first, {desktop::TrayMenu::kUnaAlGiorno, desktop::TrayMenu::kAutoClose,
+                             desktop::TrayMenu::kEsci});
     EXPECT_EQ(first.WaitForExit(10s), 0);
     const auto menus = reader.WaitForMenus(3);
     ASSERT_EQ(menus.size(), 3u) << "AT-SPI showed no menu of the program";
@@ -301,7 +297,7 @@ TEST_F(SettingsDesktopTest, TheAutostartEntryIsThereAtEsciOnlyWhileCaricamentoAu
     desktop::ChildProcess first = Start();
     JokeWindow(first.Pid());
     ASSERT_FALSE(std::filesystem::exists(AutostartEntry()));
-    PickFromTrayMenu(first, {kEsciEntry});
+    PickFromTrayMenu(first, {desktop::TrayMenu::kEsci});
     EXPECT_EQ(first.WaitForExit(10s), 0);
     ASSERT_TRUE(std::filesystem::exists(AutostartEntry()));
     const std::string entry = ReadFile(AutostartEntry());
@@ -314,7 +310,7 @@ TEST_F(SettingsDesktopTest, TheAutostartEntryIsThereAtEsciOnlyWhileCaricamentoAu
 
     desktop::ChildProcess second = Start();
     JokeWindow(second.Pid());
-    PickFromTrayMenu(second, {kAutoloadEntry, kEsciEntry});
+    PickFromTrayMenu(second, {desktop::TrayMenu::kAutoload, desktop::TrayMenu::kEsci});
     EXPECT_EQ(second.WaitForExit(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(AutostartEntry()));
     EXPECT_NE(ReadFile(Hive()).find("\"Autoload\"=dword:00000000\n"), std::string::npos)
@@ -323,7 +319,7 @@ TEST_F(SettingsDesktopTest, TheAutostartEntryIsThereAtEsciOnlyWhileCaricamentoAu
     // With the option still clear, the exit finds no entry to remove: no error box holds it up.
     desktop::ChildProcess third = Start();
     JokeWindow(third.Pid());
-    PickFromTrayMenu(third, {kEsciEntry});
+    PickFromTrayMenu(third, {desktop::TrayMenu::kEsci});
     EXPECT_EQ(third.WaitForExit(10s), 0);
     EXPECT_FALSE(std::filesystem::exists(AutostartEntry()));
 }

@@ -31,12 +31,6 @@ constexpr auto kTimeBound = 120s;
 constexpr int kWarmUpActions = 100;
 constexpr long kGrowthAllowedKiB = 4096;
 
-// Keyboard steps to each entry of the tray menu: separators are skipped.
-constexpr int kCategories = 14;  // the first entries, each showing its first joke
-constexpr int kUnaAlGiornoSteps = 16;
-constexpr int kAboutSteps = 18;
-constexpr int kEsciSteps = 22;
-
 long ResidentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -115,7 +109,7 @@ protected:
     }
 
     void AboutWindowOpenedDraggedAndClosed() {
-        PickFromTrayMenu(kAboutSteps);
+        PickFromTrayMenu(desktop::TrayMenu::kAbout);
         std::optional<WindowId> about = session_.FindWindow(program_->Pid(), "Form2", 5s);
         if (!about) {
             throw std::runtime_error("the About window did not show");
@@ -148,10 +142,10 @@ protected:
         } else if (kind < 84) {
             session_.MoveMouse(Between(0, 200), Between(500, 700));  // away from the window
         } else if (kind < 92) {
-            PickFromTrayMenu(Between(1, kCategories));
+            PickFromTrayMenu(Between(1, desktop::TrayMenu::kCategories));
             jokeWindow_ = JokeWindow();
         } else if (kind < 95) {
-            PickFromTrayMenu(kUnaAlGiornoSteps);
+            PickFromTrayMenu(desktop::TrayMenu::kUnaAlGiorno);
         } else if (kind < 97) {
             AboutWindowOpenedDraggedAndClosed();
         } else {
@@ -159,7 +153,7 @@ protected:
             if (!DesktopSession::WaitUntil([&] { return !session_.IsMapped(jokeWindow_); }, 5s)) {
                 throw std::runtime_error("the joke window stayed open");
             }
-            PickFromTrayMenu(Between(1, kCategories));
+            PickFromTrayMenu(Between(1, desktop::TrayMenu::kCategories));
             jokeWindow_ = JokeWindow();
         }
     }
@@ -197,7 +191,7 @@ TEST_F(SoakDesktopTest, ThousandsOfRandomActionsThenEsciLeaveTheProgramWholeAndI
               << ", " << atEnd << " KiB at the end\n";
     Geometry frame = session_.FrameGeometry(JokeWindow());
 
-    PickFromTrayMenu(kEsciSteps);
+    PickFromTrayMenu(desktop::TrayMenu::kEsci);
 
     EXPECT_EQ(program_->WaitForExit(10s), 0) << "seed " << seed_;
     EXPECT_LE(atEnd - warmedUp, kGrowthAllowedKiB)

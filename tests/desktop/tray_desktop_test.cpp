@@ -27,16 +27,6 @@ using desktop::Image;
 using desktop::MenuEntry;
 
 constexpr int kJokes = 355;
-// Qt's default, with a margin.
-
-// Entries of the tray menu as the keyboard reaches them from the top: each Down selects the
-// next entry that is not a separator.
-constexpr int kAutoCloseEntry = 17;
-constexpr int kAboutEntry = 18;
-constexpr int kServiceHomePageEntry = 19;
-constexpr int kMakerHomePageEntry = 20;
-constexpr int kHelpEntry = 21;
-constexpr int kEsciEntry = 22;
 
 std::string FileText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -266,7 +256,7 @@ TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
 
     // Picking an option flips its check mark and nothing else.
     MenuOf(program).Open();
-    MenuOf(program).Pick(kAutoCloseEntry);
+    MenuOf(program).Pick(desktop::TrayMenu::kAutoClose);
     MenuOf(program).Open();
     const auto later = reader.WaitForMenus(3);
     ASSERT_EQ(later.size(), 3u);
@@ -309,7 +299,7 @@ TEST_F(TrayDesktopTest, ACategoryPickedByKeyboardShowsItsFirstJoke) {
 TEST_F(TrayDesktopTest, AboutOpensCentredAndTheMenuStillOpensWhileItShows) {
     desktop::ChildProcess program = Start();
     MenuOf(program).Open();
-    MenuOf(program).Pick(kAboutEntry);
+    MenuOf(program).Pick(desktop::TrayMenu::kAbout);
     const auto about = session.FindWindow(program.Pid(), "Form2");
     ASSERT_TRUE(about) << "the About window did not come up";
 
@@ -348,7 +338,7 @@ TEST_F(TrayDesktopTest, EsciEndsTheProgramAndTheIconLeavesTheTray) {
         },
         5s));
     MenuOf(program).Open();
-    MenuOf(program).Pick(kEsciEntry);
+    MenuOf(program).Pick(desktop::TrayMenu::kEsci);
     EXPECT_EQ(program.WaitForExit(10s), 0);
     ASSERT_TRUE(tray.TrayHostRunning());
     EXPECT_TRUE(tray.WindowsInTray(program.Pid()).empty());
@@ -393,7 +383,7 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItsContextMenuOpensTheMenuAndEsciEn
     bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
                "org.kde.StatusNotifierItem.ContextMenu", "600", "400"});
     MenuOf(program).Shown();
-    MenuOf(program).Pick(kEsciEntry);
+    MenuOf(program).Pick(desktop::TrayMenu::kEsci);
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
@@ -438,9 +428,9 @@ TEST_F(TrayDesktopTest, TheMenuOpensTheHelpPageAndTheTwoHomePages) {
     ASSERT_TRUE(std::filesystem::is_regular_file(help)) << help;
 
     const std::pair<int, std::string> cases[] = {
-        {kHelpEntry, help.string()},
-        {kServiceHomePageEntry, kJokeServiceHomePage},
-        {kMakerHomePageEntry, kMakerHomePage},
+        {desktop::TrayMenu::kHelp, help.string()},
+        {desktop::TrayMenu::kServiceHomePage, kJokeServiceHomePage},
+        {desktop::TrayMenu::kMakerHomePage, kMakerHomePage},
     };
     std::vector<std::string> expected;
     for (const auto& [entry, target] : cases) {

@@ -75,6 +75,18 @@ private:
 //   menu.Pick(22);  // Down 22 times, then Return
 class TrayMenu {
 public:
+    // The entries as the keyboard reaches them from the top: each Down selects the next entry
+    // that is not a separator. The 14 categories come first.
+    static constexpr int kCategories = 14;
+    static constexpr int kAutoload = 15;
+    static constexpr int kUnaAlGiorno = 16;
+    static constexpr int kAutoClose = 17;
+    static constexpr int kAbout = 18;
+    static constexpr int kServiceHomePage = 19;
+    static constexpr int kMakerHomePage = 20;
+    static constexpr int kHelp = 21;
+    static constexpr int kEsci = 22;
+
     TrayMenu(const DesktopSession& session, pid_t pid);
 
     // The docked icon; throws if it does not dock.
