@@ -136,23 +136,38 @@ void TFont::Changed() {
     }
 }
 
+TGraphic::TGraphic() : image_(NoImage()) {}
+
+std::shared_ptr<const backend::Image> TGraphic::NoImage() {
+    static const auto none = std::make_shared<const backend::Image>();
+    return none;
+}
+
 void TGraphic::LoadFromResourceName(HINSTANCE instance, const std::string& name) {
     std::span<const unsigned char> data =
         instance != nullptr ? instance->Find(name) : std::span<const unsigned char>();
     if (data.empty()) {
         throw Exception("Resource " + name + " not found");
     }
-    backend::Image image;
+    std::shared_ptr<const backend::Image> image;
     try {
-        image = Decode(data);
+        image = std::make_shared<const backend::Image>(Decode(data));
     } catch (const Exception& e) {
         throw Exception("Resource " + name + ": " + e.Message);
     }
-    SetImage(std::move(image));
+    Replace(std::move(image));
+}
+
+void TGraphic::Share(const TGraphic* source) {
+    Replace(source != nullptr ? source->image_ : nullptr);
 }
 
 void TGraphic::SetImage(backend::Image image) {
-    image_ = std::move(image);
+    Replace(std::make_shared<const backend::Image>(std::move(image)));
+}
+
+void TGraphic::Replace(std::shared_ptr<const backend::Image> image) {
+    image_ = image != nullptr ? std::move(image) : NoImage();
     if (OnChange) {
         OnChange();
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/backend/backend.h"
@@ -69,13 +70,16 @@ private:
     unsigned style_ = 0;
 };
 
-// Pixels decoded from a picture resource; copies are independent.
+// Pixels decoded from a picture resource. A copy shares the pixels: a picture is never changed
+// in place, only replaced, so the program's windows that show one picture hold it once.
 class TGraphic : public TPersistent {
 public:
-    int Width() const { return image_.width; }
-    int Height() const { return image_.height; }
-    bool Empty() const { return image_.argb.empty(); }
-    const backend::Image& Image() const { return image_; }
+    TGraphic();
+
+    int Width() const { return image_->width; }
+    int Height() const { return image_->height; }
+    bool Empty() const { return image_->argb.empty(); }
+    const backend::Image& Image() const { return *image_; }
 
     void LoadFromResourceName(HINSTANCE instance, const std::string& name);
     void SetImage(backend::Image image);
@@ -84,16 +88,21 @@ public:
 
 protected:
     virtual backend::Image Decode(std::span<const unsigned char> data) const = 0;
+    // Empties the picture when source is null.
+    void Share(const TGraphic* source);
 
 private:
-    backend::Image image_;
+    static std::shared_ptr<const backend::Image> NoImage();
+    void Replace(std::shared_ptr<const backend::Image> image);
+
+    std::shared_ptr<const backend::Image> image_;
 };
 
 class TBitmap : public TGraphic {
 public:
     AnsiString ClassName() const override { return "TBitmap"; }
     const TPropertyTable& Properties() const override;
-    void Assign(const TBitmap* source) { SetImage(source ? source->Image() : backend::Image{}); }
+    void Assign(const TBitmap* source) { Share(source); }
 
 protected:
     backend::Image Decode(std::span<const unsigned char> data) const override;
@@ -105,7 +114,7 @@ class TIcon : public TGraphic {
 public:
     AnsiString ClassName() const override { return "TIcon"; }
     const TPropertyTable& Properties() const override;
-    void Assign(const TIcon* source) { SetImage(source ? source->Image() : backend::Image{}); }
+    void Assign(const TIcon* source) { Share(source); }
     // 0 while the icon holds no image.
     HICON Handle() const { return Empty() ? 0 : reinterpret_cast<HICON>(this); }
 

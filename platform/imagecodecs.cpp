@@ -1,6 +1,7 @@
 #include "platform/imagecodecs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,40 +128,60 @@ Dib ReadDib(const Reader& in, std::size_t header, std::size_t pixelsAt, bool wit
     return dib;
 }
 
-std::uint32_t Rgb(const Reader& in, std::size_t at) {
-    return in.U8(at + 2) << 16 | in.U8(at + 1) << 8 | in.U8(at);
+std::uint32_t Rgb(const unsigned char* bgr) {
+    return bgr[2] << 16 | bgr[1] << 8 | bgr[0];
 }
 
-// 0x00RRGGBB of pixel x in a stored row; the fourth byte of 32-bit pixels is unused.
-std::uint32_t Colour(const Reader& in, const Dib& dib, std::size_t row, int x) {
-    if (dib.bitCount > 8) {
-        return Rgb(in, row + std::size_t(x) * (dib.bitCount / 8));
-    }
-    std::size_t bit = std::size_t(x) * dib.bitCount;
-    std::uint32_t index =
-        (in.U8(row + bit / 8) >> (8 - dib.bitCount - bit % 8)) & ((1u << dib.bitCount) - 1);
+std::uint32_t PaletteColour(const Reader& in, const Dib& dib,
+                            const std::array<std::uint32_t, 256>& palette, std::uint32_t index) {
     if (index >= dib.paletteSize) {
         in.Fail("a pixel refers to colour " + std::to_string(index) + " of a palette of " +
                 std::to_string(dib.paletteSize));
     }
-    return Rgb(in, dib.palette + 4 * index);
+    return palette[index];
 }
 
-bool MaskBit(const Reader& in, const Dib& dib, int x, int y) {
-    return (in.U8(dib.Row(dib.mask, 1, y) + x / 8) >> (7 - x % 8)) & 1;
-}
-
+// ReadDib has checked that the pixels and the mask lie within the data, so the rows are read
+// directly; only palette indices still need a check per pixel.
 backend::Image Pixels(const Reader& in, const Dib& dib) {
+    const unsigned char* data = in.Data().data();
+    std::array<std::uint32_t, 256> palette{};
+    for (std::size_t i = 0; i < dib.paletteSize; ++i) {
+        palette[i] = 0xFF000000u | Rgb(data + dib.palette + 4 * i);
+    }
+    const std::size_t width = std::size_t(dib.width);
+    const std::uint32_t indexMask = (1u << std::min(dib.bitCount, 8)) - 1;
     backend::Image image;
     image.width = dib.width;
     image.height = dib.height;
-    image.argb.reserve(std::size_t(dib.width) * dib.height);
+    image.argb.resize(width * std::size_t(dib.height));
+    image.opaque = !dib.hasMask;
     for (int y = 0; y < dib.height; ++y) {
-        std::size_t row = dib.Row(dib.pixels, dib.bitCount, y);
-        for (int x = 0; x < dib.width; ++x) {
+        const unsigned char* row = data + dib.Row(dib.pixels, dib.bitCount, y);
+        std::uint32_t* out = image.argb.data() + width * std::size_t(y);
+        if (dib.bitCount > 8) {
+            const std::size_t step = std::size_t(dib.bitCount) / 8;
+            for (std::size_t x = 0; x < width; ++x) {
+                out[x] = 0xFF000000u | Rgb(row + x * step);
+            }
+        } else if (dib.bitCount == 8) {
+            for (std::size_t x = 0; x < width; ++x) {
+                out[x] = PaletteColour(in, dib, palette, row[x]);
+            }
+        } else {
+            for (std::size_t x = 0, bit = 0; x < width; ++x, bit += std::size_t(dib.bitCount)) {
+                std::uint32_t index = (row[bit / 8] >> (8 - dib.bitCount - bit % 8)) & indexMask;
+                out[x] = PaletteColour(in, dib, palette, index);
+            }
+        }
+        if (dib.hasMask) {
             // A set AND bit lets the background through.
-            bool transparent = dib.hasMask && MaskBit(in, dib, x, y);
-            image.argb.push_back(Colour(in, dib, row, x) | (transparent ? 0 : 0xFF000000u));
+            const unsigned char* mask = data + dib.Row(dib.mask, 1, y);
+            for (std::size_t x = 0; x < width; ++x) {
+                if ((mask[x / 8] >> (7 - x % 8)) & 1) {
+                    out[x] &= 0x00FFFFFFu;
+                }
+            }
         }
     }
     return image;
@@ -232,15 +253,12 @@ backend::CursorImage DecodeCursor(std::span<const unsigned char> data) {
                 std::to_string(cursor.width) + " x " + std::to_string(cursor.height) + " picture");
     }
     cursor.pixels.reserve(std::size_t(dib.width) * dib.height);
-    for (int y = 0; y < dib.height; ++y) {
-        std::size_t row = dib.Row(dib.pixels, 1, y);
-        for (int x = 0; x < dib.width; ++x) {
-            bool screen = MaskBit(in, dib, x, y);
-            bool light = Colour(in, dib, row, x) != 0;
-            using Pixel = backend::CursorImage::Pixel;
-            cursor.pixels.push_back(screen ? (light ? Pixel::Invert : Pixel::Transparent)
-                                           : (light ? Pixel::White : Pixel::Black));
-        }
+    for (std::uint32_t argb : Pixels(in, dib).argb) {
+        bool screen = (argb >> 24) == 0;
+        bool light = (argb & 0x00FFFFFFu) != 0;
+        using Pixel = backend::CursorImage::Pixel;
+        cursor.pixels.push_back(screen ? (light ? Pixel::Invert : Pixel::Transparent)
+                                       : (light ? Pixel::White : Pixel::Black));
     }
     return cursor;
 }

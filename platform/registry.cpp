@@ -33,10 +33,10 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
         return false;
     }
     AnsiString path = JoinPath(base, key);
-    if (SameRegistryName(path, kAutostartKey) || ReadHiveFile(UserHivePath()).Exists(path)) {
-        current_ = path;
-    } else if (canCreate &&
-               UpdateHiveFile(UserHivePath(), [&path](THive& hive) { hive.Ensure(path); })) {
+    // A created key reaches the file with its first value: an empty key holds nothing to lose,
+    // and writing it at once would put a file write and two fsyncs before a first start's window.
+    if (canCreate || SameRegistryName(path, kAutostartKey) ||
+        ReadHiveFile(UserHivePath()).Exists(path)) {
         current_ = path;
     }
     return current_.has_value();

@@ -17,7 +17,8 @@ public:
     HKEY RootKey = HKEY_CURRENT_USER;
 
     // A path with a leading backslash starts at the root, any other below the current key.
-    // On failure there is no current key.
+    // On failure there is no current key. A key opened with canCreate is stored with its first
+    // value, so a folder that cannot be written fails that write, not the opening.
     bool OpenKey(const AnsiString& key, bool canCreate);
     void CloseKey();
 

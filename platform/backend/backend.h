@@ -34,6 +34,8 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
+    // Every alpha is 0xFF: the picture can be copied onto a window instead of blended.
+    bool opaque = false;
 };
 
 // A two-colour cursor; each pixel is one of the values of Pixel.

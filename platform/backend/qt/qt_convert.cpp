@@ -1,5 +1,8 @@
 #include "platform/backend/qt/qt_convert.h"
 
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 #include <array>
 
@@ -44,7 +47,43 @@ QRect ToQRect(const backend::Rect& rect) {
 
 QImage ToQImage(const backend::Image& image) {
     return QImage(reinterpret_cast<const uchar*>(image.argb.data()), image.width, image.height,
-                  image.width * 4, QImage::Format_ARGB32);
+                  image.width * 4, image.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+}
+
+namespace {
+
+class UncachedIconEngine final : public QIconEngine {
+public:
+    explicit UncachedIconEngine(QPixmap pixmap) : pixmap_(std::move(pixmap)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        QSize actual = pixmap_.size();
+        if (actual.width() > size.width() || actual.height() > size.height()) {
+            actual.scale(size, Qt::KeepAspectRatio);
+        }
+        return actual;
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize actual = actualSize(size, mode, state);
+        return actual == pixmap_.size()
+                   ? pixmap_
+                   : pixmap_.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {pixmap_.size()}; }
+    QIconEngine* clone() const override { return new UncachedIconEngine(pixmap_); }
+
+private:
+    QPixmap pixmap_;
+};
+
+}  // namespace
+
+QIcon ToQIcon(const backend::Image& image) {
+    return QIcon(new UncachedIconEngine(QPixmap::fromImage(ToQImage(image).copy())));
 }
 
 QFont ToQFont(const backend::FontSpec& spec) {

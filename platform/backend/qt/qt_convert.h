@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -17,6 +18,9 @@ QColor ToQColor(backend::Rgb colour);
 QRect ToQRect(const backend::Rect& rect);
 // A view of the image's pixels, valid while the image lives.
 QImage ToQImage(const backend::Image& image);
+// An icon of its own copy of the pixels, scaled down on request and never cached: Qt's pixmap
+// cache would start a timer that wakes the idle program half a minute later.
+QIcon ToQIcon(const backend::Image& image);
 // The Windows faces the program asks for are substituted by installed free fonts.
 QFont ToQFont(const backend::FontSpec& spec);
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include "platform/backend/qt/guarded_call.h"
@@ -14,9 +13,7 @@ namespace {
 
 // Qt warns about an icon shown with no image; the shell shows an empty slot.
 QIcon BlankIcon() {
-    QPixmap blank(32, 32);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
+    return ToQIcon({32, 32, std::vector<std::uint32_t>(32 * 32, 0)});
 }
 
 // Qt's XEmbed icon takes a second right press soon after the first for half of a double click,
@@ -59,10 +56,8 @@ public:
                          });
     }
 
-    // The pixmap may go on sharing the pixels it was made from, so it gets a copy of its own.
     void SetImage(const backend::Image& image) override {
-        icon_.setIcon(image.argb.empty() ? BlankIcon()
-                                         : QIcon(QPixmap::fromImage(ToQImage(image).copy())));
+        icon_.setIcon(image.argb.empty() ? BlankIcon() : ToQIcon(image));
     }
 
     void SetToolTip(std::string_view text) override { icon_.setToolTip(ToQString(text)); }

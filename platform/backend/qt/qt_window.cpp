@@ -1,10 +1,8 @@
 #include "platform/backend/qt/qt_window.h"
 
 #include <QCloseEvent>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QWindow>
 #include <optional>
 
@@ -227,7 +225,7 @@ void QtNativeWindow::SetStyle(const backend::WindowStyle& style) {
 }
 
 void QtNativeWindow::SetIcon(const backend::Image& icon) {
-    widget_->setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon))));
+    widget_->setWindowIcon(ToQIcon(icon));
 }
 
 void QtNativeWindow::SetFramePosition(backend::Point topLeft) {

@@ -80,6 +80,7 @@ TEST_P(BitmapDepths, DecodesEveryPixelOpaqueInItsPlace) {
     ASSERT_EQ(image.width, picture.width);
     ASSERT_EQ(image.height, picture.height);
     ASSERT_EQ(image.argb.size(), std::size_t(picture.width) * picture.height);
+    EXPECT_TRUE(image.opaque);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             EXPECT_EQ(image.argb[std::size_t(y) * picture.width + x], ExpectedArgb(picture, x, y))

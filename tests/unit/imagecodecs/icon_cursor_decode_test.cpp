@@ -41,6 +41,7 @@ TEST(IconDecode, TheAndMaskBecomesTheAlphaAndTheRestKeepsItsColours) {
     ASSERT_EQ(image.width, 3);
     ASSERT_EQ(image.height, 2);
     ASSERT_EQ(image.argb.size(), 6u);
+    EXPECT_FALSE(image.opaque) << "a masked icon must be blended";
     for (std::size_t i = 0; i < image.argb.size(); ++i) {
         std::uint32_t alpha = picture.mask[i] ? 0x00 : 0xFF;
         EXPECT_EQ(image.argb[i] >> 24, alpha) << "pixel " << i;

@@ -79,8 +79,14 @@ TEST_F(RegistryTest, OpeningWithCreateMakesTheKeyAndWithoutItFindsNothing) {
     EXPECT_FALSE(registry.ValueExists("X"));
     EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("X", 1); }), "Failed to set data for 'X'");
 
+    // The created key is written with its first value, not before.
     EXPECT_TRUE(registry.OpenKey(kSettingsKey, true));
-    EXPECT_EQ(HiveText(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\software\\ZI Duzorazu\\Tralalino]\n\n");
+    EXPECT_FALSE(registry.ValueExists("X"));
+    EXPECT_FALSE(std::filesystem::exists(home.Hive()));
+    registry.WriteInteger("X", 1);
+    EXPECT_EQ(HiveText(),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\software\\ZI "
+              "Duzorazu\\Tralalino]\n\"X\"=dword:00000001\n\n");
     // A parent of a stored key exists too, and a path below the current key is relative.
     EXPECT_TRUE(registry.OpenKey("\\software\\ZI Duzorazu", false));
     EXPECT_TRUE(registry.OpenKey("Tralalino", false));
@@ -217,7 +223,7 @@ TEST_F(RegistryTest, AFolderThatCannotBeWrittenFailsTheWrite) {
     TempConfigHome::Write(home.Path() / "tralalino", "in the way");
     TempConfigHome::Write(home.Path() / "autostart", "in the way");
     TRegistry registry;
-    EXPECT_FALSE(registry.OpenKey(kSettingsKey, true));
+    EXPECT_TRUE(registry.OpenKey(kSettingsKey, true));
     EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("X", 1); }), "Failed to set data for 'X'");
     registry.OpenKey(kRunKey, true);
     EXPECT_EQ(ErrorOf([&] { registry.WriteString("Tralalino", "/usr/bin/tralalino"); }),

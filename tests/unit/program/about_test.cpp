@@ -82,6 +82,7 @@ TEST_F(AboutTest, ThePictureIsACopyOfTheBackgroundSeenThroughTheWindowFromColumn
     EXPECT_EQ(own.width, background.width);
     EXPECT_EQ(own.height, background.height);
     EXPECT_EQ(own.argb, background.argb);
+    EXPECT_EQ(own.argb.data(), background.argb.data()) << "the windows hold the picture once";
 
     // A copy: changing either picture leaves the other as it was.
     const std::vector<std::uint32_t> original = background.argb;

@@ -182,10 +182,9 @@ TEST_P(StoredSettingsTest, StartReadsThemAndTheNextExitStoresThemWhole) {
 INSTANTIATE_TEST_SUITE_P(From, StoredSettingsTest, ::testing::ValuesIn(kStoredCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTest, TheFirstStartCreatesTheKeyAndTheFirstExitStoresAllFive) {
+TEST_F(SettingsTest, TheFirstStartWritesNothingAndTheFirstExitStoresAllFive) {
     Start();
-    EXPECT_EQ(TempConfigHome::Read(configHome.Hive()),
-              "REGEDIT4\n\n[HKEY_CURRENT_USER\\software\\ZI Duzorazu\\Tralalino]\n\n");
+    EXPECT_FALSE(std::filesystem::exists(configHome.Hive()));
     WindowOf(*Report).MovedTo({40, 50});
     Esci();
     EXPECT_TRUE(app.Terminated());
