@@ -164,9 +164,10 @@ backend::Image Pixels(const Reader& in, const Dib& dib) {
             for (std::size_t x = 0; x < width; ++x) {
                 out[x] = 0xFF000000u | Rgb(row + x * step);
             }
-        } else if (dib.bitCount == 8) {
+        } else if (dib.bitCount == 8 && dib.paletteSize == palette.size()) {
+            // Every byte names a colour of a full palette.
             for (std::size_t x = 0; x < width; ++x) {
-                out[x] = PaletteColour(in, dib, palette, row[x]);
+                out[x] = palette[row[x]];
             }
         } else {
             for (std::size_t x = 0, bit = 0; x < width; ++x, bit += std::size_t(dib.bitCount)) {

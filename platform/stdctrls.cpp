@@ -64,13 +64,27 @@ void TCustomLabel::AdjustBounds() {
     if (!autoSize_ || Loading() || Application == nullptr) {
         return;
     }
-    TTextBlock block = LayOutText(StripAccelerators(Caption()), Font()->Spec(), wordWrap_, Width(),
-                                  Application->Backend());
+    const TTextBlock block = LaidOut(StripAccelerators(Caption()), Font()->Spec());
     int left = Left();
     if (alignment_ == taRightJustify) {
         left += Width() - block.width;
     }
     SetBounds(left, Top(), block.width, block.height);
+    // Wrapped again within any width from its widest line up to the width it was wrapped in,
+    // the text breaks in the same places.
+    if (wordWrap_ && block.width <= Width() && Width() <= layout_->width) {
+        layout_->width = Width();
+    }
+}
+
+const TTextBlock& TCustomLabel::LaidOut(const AnsiString& text, const backend::FontSpec& font) {
+    const int width = wordWrap_ ? Width() : 0;
+    if (!layout_ || layout_->text != text || layout_->font != font ||
+        layout_->wordWrap != wordWrap_ || layout_->width != width) {
+        layout_ = Layout{text, font, wordWrap_, width,
+                         LayOutText(text, font, wordWrap_, Width(), Application->Backend())};
+    }
+    return layout_->block;
 }
 
 void TCustomLabel::Paint(backend::Canvas& canvas, backend::Point origin) {
@@ -83,10 +97,9 @@ void TCustomLabel::Paint(backend::Canvas& canvas, backend::Point origin) {
     if (text.empty()) {
         return;
     }
-    backend::FontSpec font = Font()->Spec();
-    backend::Backend& measure = Application->Backend();
-    TTextBlock block = LayOutText(text, font, wordWrap_, Width(), measure);
-    int lineHeight = measure.LineHeight(font);
+    const backend::FontSpec font = Font()->Spec();
+    const TTextBlock& block = LaidOut(text, font);
+    const int lineHeight = block.height / static_cast<int>(block.lines.size());
     int y = origin.y;
     for (const TTextLine& line : block.lines) {
         int x = origin.x;

@@ -1,7 +1,10 @@
 // Text labels.
 #pragma once
 
+#include <optional>
+
 #include "platform/controls.h"
+#include "platform/textlayout.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -29,12 +32,24 @@ protected:
     void TextChanged() override;
 
 private:
+    // The text, as shown, laid out for the label's font and width; kept until one of them
+    // changes, so that painting does not measure again what sizing measured.
+    const TTextBlock& LaidOut(const AnsiString& text, const backend::FontSpec& font);
     void AdjustBounds();
+
+    struct Layout {
+        AnsiString text;
+        backend::FontSpec font;
+        bool wordWrap = false;
+        int width = 0;  // wrapped within; 0 without wrapping
+        TTextBlock block;
+    };
 
     TAlignment alignment_ = taLeftJustify;
     bool autoSize_ = true;
     bool wordWrap_ = false;
     bool transparent_ = false;
+    std::optional<Layout> layout_;
 };
 
 class TLabel : public TCustomLabel {

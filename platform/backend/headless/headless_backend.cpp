@@ -43,6 +43,7 @@ std::unique_ptr<NativeWindow> HeadlessBackend::CreateWindow(WindowEvents& events
 }
 
 int HeadlessBackend::TextWidth(const FontSpec& font, std::string_view text) {
+    ++measurements;
     return static_cast<int>(text.size()) * CharWidth(font);
 }
 

@@ -101,6 +101,7 @@ public:
     // "image none", "tip 'text'", "show", "hide", "destroy".
     std::vector<std::string> trayCalls;
     int broughtForward = 0;  // requests to bring the program forward
+    int measurements = 0;    // texts measured with TextWidth
     bool notificationArea = true;
 
 private:

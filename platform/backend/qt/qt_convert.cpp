@@ -1,10 +1,11 @@
 #include "platform/backend/qt/qt_convert.h"
 
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QStringList>
 #include <array>
+#include <initializer_list>
 
 #include "platform/sysutils.h"
 
@@ -14,13 +15,25 @@ namespace {
 
 struct FontSubstitute {
     const char* requested;
-    QStringList installed;  // the first one present wins
+    QString installed;
 };
 
-QStringList FamiliesFor(const std::string& requested) {
+// The first of the candidates that is installed, or the first one, for Qt to substitute.
+QString FirstInstalled(std::initializer_list<const char*> candidates) {
+    for (const char* family : candidates) {
+        if (QFontDatabase::hasFamily(QLatin1String(family))) {
+            return QLatin1String(family);
+        }
+    }
+    return QLatin1String(*candidates.begin());
+}
+
+// One family per font, chosen once: given a list, Qt would ask fontconfig for the fallbacks of
+// every font it loads.
+QString FamilyFor(const std::string& requested) {
     static const std::array<FontSubstitute, 2> substitutes = {{
-        {"Comic Sans MS", {"Comic Neue"}},
-        {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}},
+        {"Comic Sans MS", FirstInstalled({"Comic Neue"})},
+        {"MS Sans Serif", FirstInstalled({"Liberation Sans", "DejaVu Sans"})},
     }};
     const QString name = ToQString(requested);
     for (const auto& substitute : substitutes) {
@@ -28,7 +41,7 @@ QStringList FamiliesFor(const std::string& requested) {
             return substitute.installed;
         }
     }
-    return {name};
+    return name;
 }
 
 }  // namespace
@@ -88,7 +101,7 @@ QIcon ToQIcon(const backend::Image& image) {
 
 QFont ToQFont(const backend::FontSpec& spec) {
     QFont font;
-    font.setFamilies(FamiliesFor(spec.name));
+    font.setFamily(FamilyFor(spec.name));
     font.setPixelSize(spec.pixelSize);
     font.setBold(spec.bold);
     font.setItalic(spec.italic);

@@ -93,6 +93,27 @@ TEST_F(LabelTest, SettingTheWidthLaterDoesNotLayOutAgainButPaintingWraps) {
     EXPECT_EQ(PaintedLines(), (std::vector<std::string>{"aaaa bbbb", "cccc"}));
 }
 
+TEST_F(LabelTest, PaintingMeasuresAgainOnlyWhatSizingDidNotLayOutAlready) {
+    label->SetWidth(50);
+    label->SetCaption("aaaa bbbb cccc");
+    ASSERT_EQ(label->Width(), 9 * kChar);
+    const int sized = env.backend.measurements;
+    EXPECT_EQ(PaintedLines(), (std::vector<std::string>{"aaaa bbbb", "cccc"}));
+    EXPECT_EQ(env.backend.measurements, sized) << "sized within 50, painted within 45";
+
+    label->Font()->SetHeight(-20);  // characters 10 pixels wide
+    EXPECT_EQ(PaintedLines(), (std::vector<std::string>{"aaaa", "bbbb", "cccc"}));
+
+    // Sized within 10 pixels, the long word makes the label 40 wide, where the first two
+    // words fit on one line.
+    label->Font()->SetHeight(-10);
+    label->SetWidth(10);
+    label->SetCaption("aa bb cccccccc");
+    ASSERT_EQ(label->Width(), 8 * kChar);
+    ASSERT_EQ(label->Height(), 3 * kLine);
+    EXPECT_EQ(PaintedLines(), (std::vector<std::string>{"aa bb", "cccccccc"}));
+}
+
 TEST_F(LabelTest, SameTextChangesNothing) {
     label->SetCaption("aaaa bbbb");
     label->SetWidth(497);
