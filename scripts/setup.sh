@@ -8,6 +8,7 @@ PACKAGES=(
   fonts-comic-neue fonts-dejavu-core fonts-liberation2
   xdg-utils libglib2.0-bin
   xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
+  valgrind
   tidy python3 file
   dbus-daemon at-spi2-core python3-gi python3-pyatspi
   clang libclang-rt-14-dev

@@ -2,12 +2,18 @@
 // the first painted frame of its window (the window's pixels no longer one colour), its peak
 // resident memory and CPU time at that moment, and the CPU time it spent idling afterwards.
 //
-//   measure_startup [--idle SECONDS] [--frame FILE.ppm] [--settings FILE.reg] --title TEXT
+//   measure_startup [--idle SECONDS] [--frame FILE.ppm] [--settings FILE.reg]
+//                   [--env NAME=VALUE]... [--output FILE] --title TEXT PROGRAM [ARGUMENTS...]
+//   measure_startup --until-exit [--settings FILE.reg] [--env NAME=VALUE]... [--output FILE]
 //                   PROGRAM [ARGUMENTS...]
 //
 // --frame keeps the frame that counted as the first paint, to check what was measured.
 // --settings starts the program with that hive, as after an earlier run; without it the
 // program starts for the first time, with no settings.
+// --until-exit only runs the program on the desktop until it ends by itself and prints its exit
+// code: for a program that stops on its own, such as one under a profiler with a probe that
+// ends it at its first paint. --env sets a variable for the program alone (not for the desktop's
+// own processes); --output keeps its stdout and stderr.
 //
 // CPU time comes twice: as /proc/<pid>/stat counts it (utime + stime, in clock ticks of 10 ms)
 // and to the nanosecond from the scheduler (/proc/<pid>/task/*/schedstat, live threads only);
@@ -43,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 // program: a shared-memory grab costs the server one copy of the window and no socket traffic.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr auto kPaintTimeout = std::chrono::seconds(30);
+// A start under a profiler runs some fifty times slower: seconds, not minutes.
+constexpr auto kExitTimeout = std::chrono::minutes(2);
 
 struct Options {
     std::vector<std::string> argv;
@@ -50,6 +58,9 @@ struct Options {
     int idleSeconds = 30;
     std::filesystem::path frame;
     std::filesystem::path settings;
+    bool untilExit = false;
+    desktop::EnvironmentChanges environment;
+    std::filesystem::path output;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -60,6 +71,10 @@ Options ParseOptions(int argc, char** argv) {
         if (name == "--") {
             ++at;
             break;
+        }
+        if (name == "--until-exit") {
+            options.untilExit = true;
+            continue;
         }
         if (at + 1 >= argc) {
             throw std::runtime_error(name + " needs a value");
@@ -72,6 +87,10 @@ Options ParseOptions(int argc, char** argv) {
             options.settings = argv[++at];
         } else if (name == "--title") {
             options.title = argv[++at];
+        } else if (name == "--env") {
+            options.environment.emplace_back(argv[++at]);
+        } else if (name == "--output") {
+            options.output = argv[++at];
         } else {
             throw std::runtime_error("unknown option " + name);
         }
@@ -80,7 +99,9 @@ Options ParseOptions(int argc, char** argv) {
     if (options.argv.empty()) {
         throw std::runtime_error(
             "usage: measure_startup [--idle SECONDS] [--frame FILE.ppm] [--settings FILE.reg] "
-            "--title TEXT PROGRAM [ARGUMENTS...]");
+            "[--env NAME=VALUE]... [--output FILE] --title TEXT PROGRAM [ARGUMENTS...]\n"
+            "       measure_startup --until-exit [--settings FILE.reg] [--env NAME=VALUE]... "
+            "[--output FILE] PROGRAM [ARGUMENTS...]");
     }
     return options;
 }
@@ -276,9 +297,21 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(options.settings, hive);
         }
 
+        if (options.untilExit) {
+            desktop::ChildProcess program =
+                session.Launch(options.argv, options.environment, options.output);
+            const std::optional<int> exitCode = program.WaitForExit(kExitTimeout);
+            if (!exitCode) {
+                throw std::runtime_error("the program did not end by itself");
+            }
+            std::printf("exit_code=%d\n", *exitCode);
+            return 0;
+        }
+
         const Clock::time_point start = Clock::now();
-        desktop::ChildProcess program =
-            session.Launch(options.argv, {}, session.ScratchDir() / "program.log");
+        desktop::ChildProcess program = session.Launch(
+            options.argv, options.environment,
+            options.output.empty() ? session.ScratchDir() / "program.log" : options.output);
         const pid_t pid = program.Pid();
 
         std::optional<desktop::WindowId> window;
