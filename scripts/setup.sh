@@ -3,7 +3,7 @@
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libxext-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxext-dev libxtst-dev
   qt6-base-dev libgl-dev
   fonts-comic-neue fonts-dejavu-core fonts-liberation2
   xdg-utils libglib2.0-bin

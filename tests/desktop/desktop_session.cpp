@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -25,8 +26,16 @@ int IgnoreXError(::Display*, XErrorEvent*) {
     return 0;
 }
 
-std::string ButtonName(int button) {
-    return std::to_string(button);
+// The names xdotool took for the left-hand modifiers; everything else is a keysym name.
+std::string KeysymName(std::string_view key) {
+    static const std::pair<std::string_view, std::string_view> aliases[] = {
+        {"shift", "Shift_L"}, {"ctrl", "Control_L"}, {"alt", "Alt_L"}, {"super", "Super_L"}};
+    for (const auto& [alias, name] : aliases) {
+        if (key == alias) {
+            return std::string(name);
+        }
+    }
+    return std::string(key);
 }
 
 std::filesystem::path MakeScratchDir() {
@@ -68,6 +77,14 @@ public:
             throw std::runtime_error("cannot connect to " + display);
         }
         XSetErrorHandler(IgnoreXError);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+            XCloseDisplay(display_);
+            throw std::runtime_error(display + " has no XTEST extension");
+        }
     }
     ~X11Connection() { XCloseDisplay(display_); }
     X11Connection(const X11Connection&) = delete;
@@ -149,16 +166,119 @@ public:
         return names;
     }
 
-    std::pair<int, int> Pointer() {
+    PointerState Pointer() {
+        PointerState state;
         ::Window root;
-        ::Window child;
-        int x = 0;
-        int y = 0;
+        ::Window child = Root();
         int windowX = 0;
         int windowY = 0;
-        unsigned buttons = 0;
-        XQueryPointer(display_, Root(), &root, &child, &x, &y, &windowX, &windowY, &buttons);
-        return {x, y};
+        while (child != None) {
+            state.window = child;
+            XQueryPointer(display_, state.window, &root, &child, &state.x, &state.y, &windowX,
+                          &windowY, &state.mask);
+        }
+        return state;
+    }
+
+    // Another client's grab makes ours fail; ours, when it succeeds, is given back at once.
+    bool PointerGrabbed() {
+        const int status = XGrabPointer(display_, Root(), False, 0, GrabModeAsync, GrabModeAsync,
+                                        None, None, CurrentTime);
+        XUngrabPointer(display_, CurrentTime);
+        XSync(display_, False);
+        return status == AlreadyGrabbed || status == GrabFrozen;
+    }
+
+    bool KeyboardGrabbed() {
+        const int status =
+            XGrabKeyboard(display_, Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+        XSync(display_, False);
+        return status == AlreadyGrabbed || status == GrabFrozen;
+    }
+
+    // The server takes fake input in through its input queue, some time after the request;
+    // each of these returns once the pointer or the keyboard shows that it was carried out.
+    void MovePointer(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        if (!InputCarriedOut([&] {
+                const PointerState at = RootPointer();
+                return at.x == x && at.y == y;
+            })) {
+            const PointerState at = RootPointer();
+            throw std::runtime_error("the pointer stays at " + std::to_string(at.x) + "," +
+                                     std::to_string(at.y) + " instead of " + std::to_string(x) +
+                                     "," + std::to_string(y));
+        }
+    }
+
+    void Button(int button, bool down) {
+        XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False,
+                             CurrentTime);
+        const unsigned held = button >= 1 && button <= 5 ? Button1Mask << (button - 1) : 0;
+        if (held == 0) {
+            XSync(display_, False);
+        } else if (!InputCarriedOut([&] { return ((RootPointer().mask & held) != 0) == down; })) {
+            throw std::runtime_error("the server did not take the " +
+                                     std::string(down ? "press" : "release") + " of button " +
+                                     std::to_string(button));
+        }
+    }
+
+    void Key(std::string_view key, bool down) {
+        const std::string name = KeysymName(key);
+        const KeySym keysym = XStringToKeysym(name.c_str());
+        const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
+        if (code == 0) {
+            throw std::runtime_error("no key " + std::string(key) + " on " +
+                                     DisplayString(display_));
+        }
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        if (!InputCarriedOut([&] {
+                char keys[32];
+                XQueryKeymap(display_, keys);
+                return ((keys[code / 8] >> (code % 8) & 1) != 0) == down;
+            })) {
+            throw std::runtime_error("the server did not take the " +
+                                     std::string(down ? "press" : "release") + " of " +
+                                     std::string(key));
+        }
+    }
+
+    std::optional<WindowId> SelectionOwner(std::string_view selection) {
+        const ::Window owner = XGetSelectionOwner(display_, Intern(std::string(selection).c_str()));
+        return owner == None ? std::nullopt : std::optional<WindowId>(owner);
+    }
+
+    std::vector<WindowInfo> Windows() {
+        XSync(display_, False);
+        std::vector<WindowInfo> windows;
+        AddWindowsBelow(Root(), 0, 0, windows);
+        return windows;
+    }
+
+    Image Capture(const Geometry& area) {
+        XImage* shot =
+            XGetImage(display_, Root(), area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        if (shot == nullptr) {
+            throw std::runtime_error("cannot read the screen at " + std::to_string(area.x) + "," +
+                                     std::to_string(area.y) + " " + std::to_string(area.width) +
+                                     "x" + std::to_string(area.height));
+        }
+        Image image{area.width, area.height, {}};
+        image.pixels.reserve(static_cast<std::size_t>(area.width) *
+                             static_cast<std::size_t>(area.height));
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.pixels.push_back(static_cast<std::uint32_t>(
+                    (Channel(pixel, shot->red_mask) << 16) |
+                    (Channel(pixel, shot->green_mask) << 8) | Channel(pixel, shot->blue_mask)));
+            }
+        }
+        XDestroyImage(shot);
+        return image;
     }
 
     void RequestClose(WindowId window) {
@@ -176,6 +296,30 @@ public:
 
 private:
     ::Window Root() { return DefaultRootWindow(display_); }
+
+    // Where the pointer is and what is held, in one round trip.
+    PointerState RootPointer() {
+        PointerState state;
+        ::Window root;
+        ::Window child;
+        int windowX = 0;
+        int windowY = 0;
+        XQueryPointer(display_, Root(), &root, &child, &state.x, &state.y, &windowX, &windowY,
+                      &state.mask);
+        state.window = child;
+        return state;
+    }
+
+    static bool InputCarriedOut(const std::function<bool()>& shown) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!shown()) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
 
     ::Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
 
@@ -215,6 +359,52 @@ private:
             XFree(data);
         }
         return title;
+    }
+
+    // The eight bits of a colour under its mask, as the 24-bit visual of the server keeps them.
+    static unsigned long Channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0) {
+            return 0;
+        }
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return pixel & mask & 0xff;
+    }
+
+    // The windows below parent, whose inside starts at originX, originY on the screen.
+    void AddWindowsBelow(::Window parent, int originX, int originY,
+                         std::vector<WindowInfo>& windows) {
+        ::Window root;
+        ::Window parentOfParent;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, parent, &root, &parentOfParent, &children, &count) == 0) {
+            return;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) == 0) {
+                continue;  // gone meanwhile
+            }
+            WindowInfo info;
+            info.id = children[i];
+            info.parent = parent == Root() ? 0 : parent;
+            const auto owner = Cardinals(children[i], "_NET_WM_PID", XA_CARDINAL);
+            info.pid = owner.empty() ? -1 : static_cast<pid_t>(owner[0]);
+            info.viewable = attributes.map_state == IsViewable;
+            info.overrideRedirect = attributes.override_redirect != 0;
+            info.geometry = {originX + attributes.x + attributes.border_width,
+                             originY + attributes.y + attributes.border_width, attributes.width,
+                             attributes.height};
+            info.title = Title(children[i]);
+            windows.push_back(info);
+            AddWindowsBelow(children[i], info.geometry.x, info.geometry.y, windows);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
     }
 
     std::optional<WindowId> FindClientBelow(::Window parent, pid_t pid,
@@ -400,42 +590,81 @@ void DesktopSession::RequestClose(WindowId window) const {
     x11_->RequestClose(window);
 }
 
+std::vector<WindowInfo> DesktopSession::Windows() const {
+    return x11_->Windows();
+}
+
+std::optional<WindowId> DesktopSession::SelectionOwner(std::string_view selection) const {
+    return x11_->SelectionOwner(selection);
+}
+
+PointerState DesktopSession::Pointer() const {
+    return x11_->Pointer();
+}
+
+bool DesktopSession::PointerGrabbed() const {
+    return x11_->PointerGrabbed();
+}
+
+bool DesktopSession::KeyboardGrabbed() const {
+    return x11_->KeyboardGrabbed();
+}
+
 void DesktopSession::MoveMouse(int x, int y) const {
-    // xdotool's --sync waits for a motion that never comes when the pointer is there already.
-    if (x11_->Pointer() == std::pair(x, y)) {
-        return;
-    }
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    x11_->MovePointer(x, y);
 }
 
 void DesktopSession::Press(int button) const {
-    RunTool({"xdotool", "mousedown", ButtonName(button)});
+    x11_->Button(button, true);
 }
 
 void DesktopSession::Release(int button) const {
-    RunTool({"xdotool", "mouseup", ButtonName(button)});
+    x11_->Button(button, false);
 }
 
 void DesktopSession::Click(int x, int y, int button, int count) const {
     MoveMouse(x, y);
-    RunTool({"xdotool", "click", "--repeat", std::to_string(count), "--delay", "80",
-             ButtonName(button)});
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        Press(button);
+        // Held a moment, as xdotool held it: the program's rollover arrows end a click made
+        // in one instant lit, and one held as a finger holds it dark.
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        Release(button);
+    }
 }
 
+// Each step a moment after the last, as a hand moves: a program that moves its window along
+// with the pointer has moved it before the next step comes.
 void DesktopSession::Drag(int fromX, int fromY, int toX, int toY, int button) const {
+    constexpr auto kStep = std::chrono::milliseconds(50);
     MoveMouse(fromX, fromY);
     Press(button);
+    std::this_thread::sleep_for(kStep);
     MoveMouse((fromX + toX) / 2, (fromY + toY) / 2);
+    std::this_thread::sleep_for(kStep);
     MoveMouse(toX, toY);
+    std::this_thread::sleep_for(kStep);
     Release(button);
 }
 
 void DesktopSession::KeyDown(std::string_view key) const {
-    RunTool({"xdotool", "keydown", std::string(key)});
+    x11_->Key(key, true);
 }
 
 void DesktopSession::KeyUp(std::string_view key) const {
-    RunTool({"xdotool", "keyup", std::string(key)});
+    x11_->Key(key, false);
+}
+
+void DesktopSession::Key(std::string_view key) const {
+    KeyDown(key);
+    KeyUp(key);
+}
+
+Image DesktopSession::Capture(const Geometry& area) const {
+    return x11_->Capture(area);
 }
 
 std::filesystem::path DesktopSession::Screenshot(std::string_view name) const {

@@ -50,6 +50,25 @@ struct Geometry {
     bool operator==(const Geometry&) const = default;
 };
 
+// One window of the X server's tree as it stands when looked at.
+struct WindowInfo {
+    WindowId id = 0;
+    WindowId parent = 0;  // 0 for the root
+    pid_t pid = -1;       // from _NET_WM_PID; -1 without it
+    bool viewable = false;
+    bool overrideRedirect = false;
+    Geometry geometry;  // the inside of the window, on the screen
+    std::string title;  // _NET_WM_NAME
+};
+
+// Where the pointer is, the deepest window under it and the buttons and modifiers held.
+struct PointerState {
+    int x = 0;
+    int y = 0;
+    WindowId window = 0;
+    unsigned mask = 0;  // the X core state bits: Button1Mask, ShiftMask, ...
+};
+
 class DesktopSession {
 public:
     static constexpr int kScreenWidth = 1024;
@@ -95,16 +114,32 @@ public:
     std::vector<std::string> NetWmState(WindowId window) const;
     // Asks the window manager to close the window, as its close box does.
     void RequestClose(WindowId window) const;
+    // Every window below the root, each after its parent, siblings from the bottom up.
+    std::vector<WindowInfo> Windows() const;
+    // The window that owns a selection such as "_NET_SYSTEM_TRAY_S0".
+    std::optional<WindowId> SelectionOwner(std::string_view selection) const;
+    PointerState Pointer() const;
+    // Whether another client holds the pointer or the keyboard grabbed now; for failure
+    // reports, as it takes and gives back a grab to find out.
+    bool PointerGrabbed() const;
+    bool KeyboardGrabbed() const;
 
-    // Pointer and keys, through the XTEST extension. Buttons: 1 left, 2 middle, 3 right.
-    void MoveMouse(int x, int y) const;
+    // Pointer and keys, through the XTEST extension in this process; each returns once the
+    // server has carried it out. Buttons: 1 left, 2 middle, 3 right.
+    void MoveMouse(int x, int y) const;  // returns with the pointer there
     void Press(int button) const;
     void Release(int button) const;
+    // Repeated clicks 80 ms apart, so that two make a double click.
     void Click(int x, int y, int button = 1, int count = 1) const;
+    // Press, a move halfway, a move to the end, release, at a hand's pace.
     void Drag(int fromX, int fromY, int toX, int toY, int button = 1) const;
-    void KeyDown(std::string_view key) const;  // xdotool key names: "shift", "ctrl", "alt"
+    // Keysym names ("Down", "Return", "Escape", "a") and "shift", "ctrl", "alt", "super".
+    void KeyDown(std::string_view key) const;
     void KeyUp(std::string_view key) const;
+    void Key(std::string_view key) const;  // down and up
 
+    // The pixels of an area of the screen, read from the server.
+    Image Capture(const Geometry& area) const;
     // PNG files in ArtifactsDir(), named <name>.png; the paths are returned.
     std::filesystem::path Screenshot(std::string_view name) const;
     std::filesystem::path Screenshot(std::string_view name, const Geometry& area) const;

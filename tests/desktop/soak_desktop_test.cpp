@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -26,7 +28,7 @@ using desktop::DesktopSession;
 using desktop::Geometry;
 using desktop::WindowId;
 
-constexpr int kActions = 2000;
+constexpr int kActions = 3000;
 constexpr auto kTimeBound = 120s;
 constexpr int kWarmUpActions = 100;
 constexpr long kGrowthAllowedKiB = 4096;
@@ -63,6 +65,47 @@ protected:
 
     int Between(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
 
+    // The last few actions, each with when it started, for a failure to tell what led to it.
+    void Note(const std::string& action) {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_);
+        recent_.push_back(std::to_string(since.count()) + " ms: " + action);
+        if (recent_.size() > kRecentActions) {
+            recent_.pop_front();
+        }
+    }
+
+    void Note(const std::string& action, std::pair<int, int> at) {
+        Note(action + " at " + std::to_string(at.first) + "," + std::to_string(at.second));
+    }
+
+    // The actions that led here, the program's windows and the end of what it wrote.
+    std::string Story(const std::string& failure) const {
+        std::ostringstream story;
+        story << failure << "\nlast actions:\n";
+        for (const std::string& action : recent_) {
+            story << "  " << action << "\n";
+        }
+        try {
+            story << "now:\n" << tray_.Report(program_->Pid());
+        } catch (const std::exception& error) {
+            story << "no report: " << error.what() << "\n";
+        }
+        std::ifstream log(session_.ScratchDir() / "tralalino.log");
+        std::deque<std::string> tail;
+        for (std::string line; std::getline(log, line);) {
+            tail.push_back(line);
+            if (tail.size() > kRecentActions) {
+                tail.pop_front();
+            }
+        }
+        story << "the program's output ends:\n";
+        for (const std::string& line : tail) {
+            story << "  " << line << "\n";
+        }
+        return story.str();
+    }
+
     WindowId JokeWindow() const {
         auto window = session_.FindWindow(program_->Pid(), "Tralalino! ");
         if (!window) {
@@ -71,15 +114,13 @@ protected:
         return *window;
     }
 
-    // Opens the tray menu with a right click on the icon and picks an entry with the keyboard.
-    // Right clicks keep apart: one made right after a menu closed can land while the closing
-    // menu still holds the pointer.
+    // Opens the tray menu with a right click on the icon and picks an entry with the keyboard,
+    // typed at once: nothing reads the menu meanwhile.
     void PickFromTrayMenu(int steps) {
-        std::this_thread::sleep_until(lastRightClick_ + 600ms);
+        Note("tray menu entry " + std::to_string(steps));
         desktop::TrayMenu menu(session_, program_->Pid());
         menu.Open();
-        lastRightClick_ = std::chrono::steady_clock::now();
-        menu.Pick(steps);
+        menu.Pick(steps, 0ms);
     }
 
     // A point of the joke window's client area, in screen coordinates.
@@ -88,12 +129,15 @@ protected:
         return {client.x + x, client.y + y};
     }
 
-    void ClickOnJokeWindow(int x, int y) {
+    void ClickOnJokeWindow(const std::string& what, int x, int y) {
         auto [sx, sy] = OnJokeWindow(x, y);
+        Note("click on the " + what, {sx, sy});
         session_.Click(sx, sy);
     }
 
-    // Drags the picture by a small step, kept on the screen.
+    // Drags the picture by a small step, kept on the screen, in two moves. As under a hand, the
+    // window has followed one move before the next comes: the program moves it by the pointer's
+    // place in the window, so a move that comes before the window moved counts twice.
     void DragJokeWindow() {
         Geometry frame = session_.FrameGeometry(jokeWindow_);
         int dx = Between(-40, 40);
@@ -105,7 +149,28 @@ protected:
             dy = -dy;
         }
         auto [sx, sy] = OnJokeWindow(Between(20, 160), Between(130, 200));
-        session_.Drag(sx, sy, sx + dx, sy + dy);
+        Note("drag of the picture by " + std::to_string(dx) + "," + std::to_string(dy), {sx, sy});
+        session_.MoveMouse(sx, sy);
+        session_.Press(1);
+        for (int part : {2, 1}) {
+            session_.MoveMouse(sx + dx / part, sy + dy / part);
+            const int x = frame.x + dx / part;
+            const int y = frame.y + dy / part;
+            Geometry now;
+            if (!DesktopSession::WaitUntil(
+                    [&] {
+                        now = session_.FrameGeometry(jokeWindow_);
+                        return now.x == x && now.y == y;
+                    },
+                    5s)) {
+                session_.Release(1);
+                throw std::runtime_error("the joke window did not follow the pointer to " +
+                                         std::to_string(x) + "," + std::to_string(y) +
+                                         "; it is at " + std::to_string(now.x) + "," +
+                                         std::to_string(now.y));
+            }
+        }
+        session_.Release(1);
     }
 
     void AboutWindowOpenedDraggedAndClosed() {
@@ -117,8 +182,10 @@ protected:
         Geometry frame = session_.FrameGeometry(*about);
         Geometry client = session_.ClientGeometry(*about);
         int titleY = frame.y + (client.y - frame.y) / 2;
+        Note("drag of the About window", {frame.x + frame.width / 2, titleY});
         session_.Drag(frame.x + frame.width / 2, titleY,
                       frame.x + frame.width / 2 + Between(-30, 30), titleY + Between(-30, 30));
+        Note("close of the About window");
         session_.RequestClose(*about);
         if (!DesktopSession::WaitUntil([&] { return !session_.IsMapped(*about); }, 5s)) {
             throw std::runtime_error("the About window stayed open");
@@ -128,19 +195,22 @@ protected:
     void OneAction() {
         int kind = Between(0, 99);
         if (kind < 25) {
-            ClickOnJokeWindow(Between(0, 1) != 0 ? 319 : 191, 235);  // the arrows
+            ClickOnJokeWindow("arrow", Between(0, 1) != 0 ? 319 : 191, 235);
         } else if (kind < 40) {
-            auto [sx, sy] = OnJokeWindow(Between(0, 511), Between(0, 255));
-            session_.MoveMouse(sx, sy);
+            auto at = OnJokeWindow(Between(0, 511), Between(0, 255));
+            Note("hover over the joke window", at);
+            session_.MoveMouse(at.first, at.second);
         } else if (kind < 52) {
-            ClickOnJokeWindow(Between(10, 300), Between(130, 200));  // the picture
+            ClickOnJokeWindow("picture", Between(10, 300), Between(130, 200));
         } else if (kind < 66) {
             DragJokeWindow();
         } else if (kind < 70) {
-            // The hot spots: the program's page and the maker's.
-            Between(0, 1) != 0 ? ClickOnJokeWindow(400, 44) : ClickOnJokeWindow(488, 240);
+            Between(0, 1) != 0 ? ClickOnJokeWindow("program's page", 400, 44)
+                               : ClickOnJokeWindow("maker's page", 488, 240);
         } else if (kind < 84) {
-            session_.MoveMouse(Between(0, 200), Between(500, 700));  // away from the window
+            std::pair at{Between(0, 200), Between(500, 700)};
+            Note("hover away from the window", at);
+            session_.MoveMouse(at.first, at.second);
         } else if (kind < 92) {
             PickFromTrayMenu(Between(1, desktop::TrayMenu::kCategories));
             jokeWindow_ = JokeWindow();
@@ -149,6 +219,7 @@ protected:
         } else if (kind < 97) {
             AboutWindowOpenedDraggedAndClosed();
         } else {
+            Note("close of the joke window");
             session_.RequestClose(jokeWindow_);
             if (!DesktopSession::WaitUntil([&] { return !session_.IsMapped(jokeWindow_); }, 5s)) {
                 throw std::runtime_error("the joke window stayed open");
@@ -158,8 +229,11 @@ protected:
         }
     }
 
+    static constexpr std::size_t kRecentActions = 8;
+
     unsigned seed_ = 0;
-    std::chrono::steady_clock::time_point lastRightClick_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::deque<std::string> recent_;
     std::mt19937 random_;
     DesktopSession session_;
     desktop::FakeOpener opener_{session_};
@@ -174,7 +248,11 @@ TEST_F(SoakDesktopTest, ThousandsOfRandomActionsThenEsciLeaveTheProgramWholeAndI
     int done = 0;
     auto deadline = std::chrono::steady_clock::now() + kTimeBound;
     while (done < kActions && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_NO_THROW(OneAction()) << "action " << done << ", seed " << seed_;
+        try {
+            OneAction();
+        } catch (const std::exception& error) {
+            FAIL() << "action " << done << ", seed " << seed_ << ": " << Story(error.what());
+        }
         ++done;
         if (done % 50 == 0) {
             ASSERT_TRUE(program_->Running()) << "after " << done << " actions, seed " << seed_;
@@ -207,6 +285,31 @@ TEST_F(SoakDesktopTest, ThousandsOfRandomActionsThenEsciLeaveTheProgramWholeAndI
     ASSERT_NE(key->Find("Y"), nullptr) << text;
     EXPECT_EQ(static_cast<std::int32_t>(DwordOf(key->Find("X")->data)), frame.x) << text;
     EXPECT_EQ(static_cast<std::int32_t>(DwordOf(key->Find("Y")->data)), frame.y) << text;
+}
+
+// A right click made at once after the joke window, clicked and so focused, closed: the program
+// takes in the loss of focus a moment later, and that must not close the menu the click opened.
+TEST_F(SoakDesktopTest, AMenuOpenedRightAfterTheJokeWindowClosedStaysOpenUntilAPick) {
+    for (int category = 1; category <= 4; ++category) {
+        ClickOnJokeWindow("picture", 100, 150);  // which gives it the focus
+        session_.RequestClose(jokeWindow_);
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !session_.IsMapped(jokeWindow_); }, 5s));
+        desktop::TrayMenu menu(session_, program_->Pid());
+        try {
+            menu.Open();
+        } catch (const std::exception& error) {
+            FAIL() << Story(error.what());
+        }
+        // As long as a person takes to read it.
+        std::this_thread::sleep_for(500ms);
+        ASSERT_FALSE(tray_.OpenMenus(program_->Pid()).empty())
+            << Story("the menu closed by itself");
+        menu.Pick(category);
+        std::optional<WindowId> shown = session_.FindWindow(program_->Pid(), "Tralalino! ");
+        ASSERT_TRUE(shown.has_value()) << Story("the pick did not show the joke window");
+        jokeWindow_ = *shown;
+    }
+    EXPECT_TRUE(program_->Running());
 }
 
 }  // namespace

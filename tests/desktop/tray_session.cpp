@@ -1,14 +1,13 @@
 #include "tests/desktop/tray_session.h"
 
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace desktop {
 
@@ -58,68 +57,20 @@ pid_t ParentOf(pid_t pid) {
     return parent;
 }
 
+const WindowInfo* Find(const std::vector<WindowInfo>& windows, WindowId id) {
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [&](const WindowInfo& window) { return window.id == id; });
+    return found == windows.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
 TrayWindows::TrayWindows(const DesktopSession& session) : session_(session) {}
 
-std::string TrayWindows::Tool(const std::vector<std::string>& argv) const {
-    return RunCommand(argv, session_.Environment()).output;
-}
-
-std::vector<WindowId> TrayWindows::WindowsOf(pid_t pid) const {
-    // xdotool finds the windows by their _NET_WM_PID; it fails when there are none.
-    std::vector<WindowId> windows;
-    std::istringstream ids(Tool({"xdotool", "search", "--pid", std::to_string(pid)}));
-    for (WindowId id = 0; ids >> id;) {
-        windows.push_back(id);
-    }
-    return windows;
-}
-
-// Each window's parent, from one look at the whole tree: xwininfo indents children by three
-// blanks more than their parent.
-std::map<WindowId, WindowId> TrayWindows::Parents() const {
-    std::map<WindowId, WindowId> parents;
-    std::istringstream tree(Tool({"xwininfo", "-root", "-tree"}));
-    std::vector<std::pair<std::size_t, WindowId>> above;  // indent and id, outermost first
-    WindowId root = 0;
-    for (std::string line; std::getline(tree, line);) {
-        const std::size_t indent = line.find_first_not_of(' ');
-        if (indent == std::string::npos || line.compare(indent, 2, "0x") != 0) {
-            if (line.find("Root window id: ") != std::string::npos) {
-                root = std::stoul(line.substr(line.find("0x")), nullptr, 16);
-            }
-            continue;
-        }
-        const WindowId id = std::stoul(line.substr(indent), nullptr, 16);
-        while (!above.empty() && above.back().first >= indent) {
-            above.pop_back();
-        }
-        parents[id] = above.empty() ? root : above.back().second;
-        above.emplace_back(indent, id);
-    }
-    parents[root] = 0;
-    return parents;
-}
-
-TrayWindows::WindowState TrayWindows::State(WindowId window) const {
-    WindowState state;
-    std::istringstream info(Tool({"xwininfo", "-id", std::to_string(window)}));
-    for (std::string line; std::getline(info, line);) {
-        if (line.find("Map State: IsViewable") != std::string::npos) {
-            state.viewable = true;
-        } else if (line.find("Override Redirect State: yes") != std::string::npos) {
-            state.overrideRedirect = true;
-        } else if (const auto at = line.find("Height: "); at != std::string::npos) {
-            state.height = std::stoi(line.substr(at + 8));
-        }
-    }
-    return state;
-}
-
 std::optional<WindowId> TrayWindows::DockedIcon(pid_t pid) const {
-    for (WindowId window : WindowsInTray(pid)) {
-        if (State(window).viewable) {
+    const std::vector<WindowInfo> windows = session_.Windows();
+    for (WindowId window : WindowsInTray(windows, pid)) {
+        if (Find(windows, window)->viewable) {
             return window;
         }
     }
@@ -139,18 +90,11 @@ std::optional<WindowId> TrayWindows::WaitForDockedIcon(pid_t pid,
 }
 
 std::vector<WindowId> TrayWindows::OpenMenus(pid_t pid) const {
-    const auto parents = Parents();
-    const auto root = std::find_if(parents.begin(), parents.end(),
-                                   [](const auto& entry) { return entry.second == 0; });
     std::vector<WindowId> menus;
-    for (WindowId window : WindowsOf(pid)) {
-        const auto parent = parents.find(window);
-        if (parent == parents.end() || parent->second != root->first) {
-            continue;
-        }
-        const WindowState state = State(window);
-        if (state.viewable && state.overrideRedirect && state.height > kLargestIcon) {
-            menus.push_back(window);
+    for (const WindowInfo& window : session_.Windows()) {
+        if (window.pid == pid && window.parent == 0 && window.viewable && window.overrideRedirect &&
+            window.geometry.height > kLargestIcon) {
+            menus.push_back(window.id);
         }
     }
     return menus;
@@ -171,22 +115,27 @@ std::optional<WindowId> TrayWindows::WaitForMenu(pid_t pid,
     return menu;
 }
 
+std::vector<WindowId> TrayWindows::WindowsInTray(pid_t pid) const {
+    return WindowsInTray(session_.Windows(), pid);
+}
+
 // The tray is the windows of the process that owns the tray selection; the window manager may
 // have framed its panel, so a window is in the tray when any window above it is the host's.
-std::vector<WindowId> TrayWindows::WindowsInTray(pid_t pid) const {
+std::vector<WindowId> TrayWindows::WindowsInTray(const std::vector<WindowInfo>& windows,
+                                                 pid_t pid) const {
     std::vector<WindowId> inTray;
-    const std::optional<pid_t> host = TrayHostPid();
+    const std::optional<pid_t> host = TrayHostPid(windows);
     if (!host) {
         return inTray;
     }
-    const auto hostWindows = WindowsOf(*host);
-    const auto parents = Parents();
-    for (WindowId window : WindowsOf(pid)) {
-        for (auto above = parents.find(window); above != parents.end() && above->second != 0;
-             above = parents.find(above->second)) {
-            if (std::find(hostWindows.begin(), hostWindows.end(), above->second) !=
-                hostWindows.end()) {
-                inTray.push_back(window);
+    for (const WindowInfo& window : windows) {
+        if (window.pid != pid) {
+            continue;
+        }
+        for (const WindowInfo* above = Find(windows, window.parent); above != nullptr;
+             above = Find(windows, above->parent)) {
+            if (above->pid == *host) {
+                inTray.push_back(window.id);
                 break;
             }
         }
@@ -196,7 +145,8 @@ std::vector<WindowId> TrayWindows::WindowsInTray(pid_t pid) const {
 
 Geometry TrayWindows::WorkArea() const {
     // "_NET_WORKAREA(CARDINAL) = 0, 24, 1024, 744, ..." with one area per virtual desktop.
-    std::string text = Tool({"xprop", "-root", "_NET_WORKAREA"});
+    std::string text =
+        RunCommand({"xprop", "-root", "_NET_WORKAREA"}, session_.Environment()).output;
     const auto equals = text.find('=');
     std::replace(text.begin(), text.end(), ',', ' ');
     std::istringstream numbers(equals == std::string::npos ? "" : text.substr(equals + 1));
@@ -208,37 +158,49 @@ Geometry TrayWindows::WorkArea() const {
 }
 
 std::pair<int, int> TrayWindows::Pointer() const {
-    // "X=1012" and "Y=12" among other lines.
-    std::istringstream lines(Tool({"xdotool", "getmouselocation", "--shell"}));
-    std::pair<int, int> at{-1, -1};
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("X=", 0) == 0) {
-            at.first = std::stoi(line.substr(2));
-        } else if (line.rfind("Y=", 0) == 0) {
-            at.second = std::stoi(line.substr(2));
-        }
-    }
-    return at;
+    const PointerState pointer = session_.Pointer();
+    return {pointer.x, pointer.y};
 }
 
 std::optional<pid_t> TrayWindows::TrayHostPid() const {
-    ::Display* display = XOpenDisplay(session_.Display().c_str());
-    if (display == nullptr) {
-        throw std::runtime_error("cannot connect to " + session_.Display());
-    }
-    const ::Window owner =
-        XGetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False));
-    XCloseDisplay(display);
-    if (owner == None) {
+    return TrayHostPid(session_.Windows());
+}
+
+// A host just started may not have set its _NET_WM_PID yet.
+std::optional<pid_t> TrayWindows::TrayHostPid(const std::vector<WindowInfo>& windows) const {
+    const std::optional<WindowId> owner = session_.SelectionOwner("_NET_SYSTEM_TRAY_S0");
+    const WindowInfo* found = owner ? Find(windows, *owner) : nullptr;
+    if (found == nullptr || found->pid < 0) {
         return std::nullopt;
     }
-    // "_NET_WM_PID(CARDINAL) = 1234"; a host just started may not have set it yet.
-    const std::string text = Tool({"xprop", "-id", std::to_string(owner), "_NET_WM_PID"});
-    const auto equals = text.find('=');
-    if (equals == std::string::npos) {
-        return std::nullopt;
+    return found->pid;
+}
+
+std::string TrayWindows::Report(pid_t pid) const {
+    const std::vector<WindowInfo> windows = session_.Windows();
+    const PointerState pointer = session_.Pointer();
+    const std::optional<pid_t> host = TrayHostPid(windows);
+    std::ostringstream report;
+    report << "pointer at " << pointer.x << "," << pointer.y << " over window 0x" << std::hex
+           << pointer.window << std::dec << ", state mask 0x" << std::hex << pointer.mask
+           << std::dec << "; pointer " << (session_.PointerGrabbed() ? "grabbed" : "free")
+           << ", keyboard " << (session_.KeyboardGrabbed() ? "grabbed" : "free")
+           << " by another client\n";
+    const std::vector<WindowId> inTray = WindowsInTray(windows, pid);
+    for (const WindowInfo& window : windows) {
+        if (window.pid != pid && (!host || window.pid != *host)) {
+            continue;
+        }
+        const Geometry& at = window.geometry;
+        report << "  0x" << std::hex << window.id << " in 0x" << window.parent << std::dec
+               << (window.pid == pid ? " program" : " tray host")
+               << (std::find(inTray.begin(), inTray.end(), window.id) != inTray.end() ? ", docked"
+                                                                                      : "")
+               << (window.viewable ? ", viewable" : ", unmapped")
+               << (window.overrideRedirect ? ", override-redirect" : "") << ", " << at.width << "x"
+               << at.height << "+" << at.x << "+" << at.y << ", \"" << window.title << "\"\n";
     }
-    return static_cast<pid_t>(std::stol(text.substr(equals + 1)));
+    return report.str();
 }
 
 TrayMenu::TrayMenu(const DesktopSession& session, pid_t pid)
@@ -261,37 +223,48 @@ WindowId TrayMenu::Open() const {
 WindowId TrayMenu::Shown() const {
     const auto menu = tray_.WaitForMenu(pid_);
     if (!menu) {
-        throw std::runtime_error("no menu opened");
+        throw Failure("no menu opened");
     }
     const bool painted = DesktopSession::WaitUntil(
-        [&] {
-            return !Uniform(DesktopSession::ReadImage(
-                session_.Screenshot("menu-painted", session_.ClientGeometry(*menu))));
-        },
-        5s);
+        [&] { return !Uniform(session_.Capture(session_.ClientGeometry(*menu))); }, 5s);
     if (!painted) {
-        throw std::runtime_error("the menu shows nothing");
+        throw Failure("the menu shows nothing");
     }
     return *menu;
 }
 
-void TrayMenu::Pick(int entry) const {
-    std::vector<std::string> keys = {"xdotool", "key", "--delay", "30"};
-    keys.insert(keys.end(), static_cast<std::size_t>(entry), "Down");
-    keys.push_back("Return");
-    session_.RunTool(keys);
+// The open menu has the keyboard grabbed, so the keys reach it in order however fast they come.
+void TrayMenu::Pick(int entry, std::chrono::milliseconds betweenKeys) const {
+    for (int i = 0; i < entry; ++i) {
+        session_.Key("Down");
+        std::this_thread::sleep_for(betweenKeys);
+    }
+    session_.Key("Return");
     WaitUntilClosed();
 }
 
 void TrayMenu::Close() const {
-    session_.RunTool({"xdotool", "key", "Escape"});
+    session_.Key("Escape");
     WaitUntilClosed();
 }
 
 void TrayMenu::WaitUntilClosed() const {
     if (!DesktopSession::WaitUntil([&] { return tray_.OpenMenus(pid_).empty(); }, 5s)) {
-        throw std::runtime_error("the menu stayed open");
+        throw Failure("the menu stayed open");
     }
+}
+
+std::runtime_error TrayMenu::Failure(const std::string& what) const {
+    static int failures = 0;
+    const std::string name =
+        "tray-menu-failure-" + std::to_string(getpid()) + "-" + std::to_string(++failures);
+    std::string shot;
+    try {
+        shot = session_.Screenshot(name).string();
+    } catch (const std::exception& error) {
+        shot = std::string("none: ") + error.what();
+    }
+    return std::runtime_error(what + "\n" + tray_.Report(pid_) + "screenshot " + shot);
 }
 
 bool Uniform(const Image& image) {

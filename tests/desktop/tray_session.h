@@ -14,9 +14,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,19 +50,13 @@ public:
     std::optional<pid_t> TrayHostPid() const;
     bool TrayHostRunning() const { return TrayHostPid().has_value(); }
 
-private:
-    struct WindowState {
-        bool viewable = false;
-        bool overrideRedirect = false;
-        int height = 0;
-    };
+    // For a failure message: the pointer, the grabs, and every window of the program and of
+    // the tray host with its place and state.
+    std::string Report(pid_t pid) const;
 
-    // The output of an X tool run on the session's display; empty when it fails.
-    std::string Tool(const std::vector<std::string>& argv) const;
-    std::vector<WindowId> WindowsOf(pid_t pid) const;
-    // Each window's parent; the root's is 0.
-    std::map<WindowId, WindowId> Parents() const;
-    WindowState State(WindowId window) const;
+private:
+    std::optional<pid_t> TrayHostPid(const std::vector<WindowInfo>& windows) const;
+    std::vector<WindowId> WindowsInTray(const std::vector<WindowInfo>& windows, pid_t pid) const;
 
     const DesktopSession& session_;
 };
@@ -96,12 +90,16 @@ public:
     // The menu that opened, once it shows its entries: Qt has taken the keyboard by then.
     WindowId Shown() const;
     // Down once per entry before it, separators not counted, then Return; waits until the menu
-    // has gone.
-    void Pick(int entry) const;
+    // has gone. The keys come a moment apart, as typed, so that a screen reader has read the
+    // menu before it closes; a test that reads none may type them at once.
+    void Pick(int entry,
+              std::chrono::milliseconds betweenKeys = std::chrono::milliseconds(30)) const;
     void Close() const;
 
 private:
     void WaitUntilClosed() const;
+    // What the desktop looked like when something failed, with a screenshot of it.
+    std::runtime_error Failure(const std::string& what) const;
 
     const DesktopSession& session_;
     TrayWindows tray_;

@@ -1,8 +1,10 @@
 #include "platform/backend/qt/qt_tray.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/backend/qt/guarded_call.h"
 #include "platform/backend/qt/qt_convert.h"
@@ -50,6 +52,10 @@ public:
     explicit QtTrayIcon(backend::TrayEvents& events) : events_(events) {
         RightDoubleClickAsPress::Install();
         icon_.setIcon(BlankIcon());
+        deactivationWait_.setSingleShot(true);
+        deactivationWait_.setInterval(1000);
+        QObject::connect(&deactivationWait_, &QTimer::timeout, &icon_,
+                         [this] { ReportWaitingRightClick(); });
         QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
                          [this](QSystemTrayIcon::ActivationReason reason) {
                              CallGuarded([this, reason] { Report(reason); });
@@ -79,7 +85,7 @@ private:
                 events_.TrayMouse(backend::kTrayLeftUp);
                 break;
             case QSystemTrayIcon::Context:
-                events_.TrayMouse(backend::kTrayRightUp);
+                ReportRightClickOnceDeactivated();
                 break;
             case QSystemTrayIcon::MiddleClick:
             case QSystemTrayIcon::Unknown:
@@ -87,8 +93,40 @@ private:
         }
     }
 
+    // A window that had the focus and was just hidden, as the joke window closed, still holds
+    // it in Qt for a moment: over X11 the loss of focus is taken in only after a short grace,
+    // and the deactivation then closes every popup, so a menu opened meanwhile would vanish at
+    // once. The right click waits for that deactivation, or for as long as it can take.
+    void ReportRightClickOnceDeactivated() {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus == nullptr || focus->isVisible()) {
+            events_.TrayMouse(backend::kTrayRightUp);
+            return;
+        }
+        if (rightClickWaits_) {
+            return;
+        }
+        rightClickWaits_ = true;
+        focusChange_ = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &icon_,
+                                        [this] { ReportWaitingRightClick(); });
+        deactivationWait_.start();
+    }
+
+    void ReportWaitingRightClick() {
+        if (!rightClickWaits_) {
+            return;
+        }
+        rightClickWaits_ = false;
+        deactivationWait_.stop();
+        QObject::disconnect(focusChange_);
+        CallGuarded([this] { events_.TrayMouse(backend::kTrayRightUp); });
+    }
+
     backend::TrayEvents& events_;
     QSystemTrayIcon icon_;
+    bool rightClickWaits_ = false;
+    QMetaObject::Connection focusChange_;
+    QTimer deactivationWait_;  // Qt's grace is a tenth of it
 };
 
 }  // namespace
