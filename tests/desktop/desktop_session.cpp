@@ -123,9 +123,15 @@ public:
         return managed;
     }
 
+    // The first in the tree's depth-first order, as Windows() lists them.
     std::optional<WindowId> FindClient(pid_t pid, std::string_view titlePart) {
-        XSync(display_, False);
-        return FindClientBelow(Root(), pid, titlePart);
+        for (const WindowInfo& window : Windows()) {
+            if (window.pid == pid && window.viewable && !window.overrideRedirect &&
+                window.title.find(titlePart) != std::string::npos) {
+                return window.id;
+            }
+        }
+        return std::nullopt;
     }
 
     std::optional<XWindowAttributes> Attributes(WindowId window) {
@@ -405,35 +411,6 @@ private:
         if (children != nullptr) {
             XFree(children);
         }
-    }
-
-    std::optional<WindowId> FindClientBelow(::Window parent, pid_t pid,
-                                            std::string_view titlePart) {
-        ::Window root;
-        ::Window parentOfParent;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display_, parent, &root, &parentOfParent, &children, &count) == 0) {
-            return std::nullopt;
-        }
-        std::optional<WindowId> found;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            const ::Window child = children[i];
-            XWindowAttributes attributes;
-            const auto owner = Cardinals(child, "_NET_WM_PID", XA_CARDINAL);
-            if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid) &&
-                XGetWindowAttributes(display_, child, &attributes) != 0 &&
-                attributes.map_state == IsViewable && !attributes.override_redirect &&
-                Title(child).find(titlePart) != std::string::npos) {
-                found = child;
-            } else {
-                found = FindClientBelow(child, pid, titlePart);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
     }
 
     ::Display* display_;
