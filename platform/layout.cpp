@@ -109,8 +109,16 @@ private:
         }
     }
 
+    // Layouts spell names as they are published, so an exact match is tried first: it spares
+    // a case-folding comparison with every property listed before the one named.
     static const TPropertyInfo* Find(TPersistent& object, std::string_view name) {
-        for (const TPropertyInfo& info : object.Properties()) {
+        const TPropertyTable& table = object.Properties();
+        for (const TPropertyInfo& info : table) {
+            if (info.name == name) {
+                return &info;
+            }
+        }
+        for (const TPropertyInfo& info : table) {
             if (SameText(info.name, name)) {
                 return &info;
             }
