@@ -1,4 +1,4 @@
-// Stored window layouts in the form-file text syntax:
+// Stored window layouts. People write them in the form-file text syntax:
 //   object Report: TReport
 //     Caption = 'Tralalino!'
 //     Font.Style = [fsBold]
@@ -7,9 +7,10 @@
 //       Left = 56
 //     end
 //   end
-// Properties apply in file order; nested objects are created owned by the root and adopted by
-// the object they are nested in; components bind to the root's members of the same name,
-// events to its handlers, and references resolve once the whole layout is read.
+// and the build compiles each into a binary stream (platform/layoutstream.h), which is what the
+// program reads. Properties apply in file order; nested objects are created owned by the root
+// and adopted by the object they are nested in; components bind to the root's members of the
+// same name, events to its handlers, and references resolve once the whole layout is read.
 #pragma once
 
 #include <any>
@@ -27,6 +28,25 @@ public:
     using Exception::Exception;
 };
 
+// A fault in a layout's text, with its line and reason apart for a build's "file:line: reason".
+class ELayoutSyntaxError : public EReadError {
+public:
+    ELayoutSyntaxError(std::string_view source, int line, std::string reason)
+        : EReadError(std::string(source) + ", line " + std::to_string(line) + ": " + reason),
+          Line(line),
+          Reason(std::move(reason)) {}
+
+    int Line;
+    std::string Reason;
+};
+
+// Real layouts nest a few levels; the bound keeps a damaged one from exhausting the stack.
+inline constexpr int kMaxLayoutNesting = 64;
+
+// Names of components, classes, properties and values: letters, digits, '_' and '.', not
+// starting with a digit.
+bool IsLayoutNameChar(char c);
+
 struct TLayoutProperty {
     std::string path;  // "Font.Height"
     TLayoutValue value;
@@ -41,7 +61,8 @@ struct TLayoutObject {
     std::vector<TLayoutObject> children;
 };
 
-// Raises EReadError "<source>, line N: reason" on malformed text.
+// The text syntax, read at build time (platform/layouttext.cpp). Raises ELayoutSyntaxError
+// "<source>, line N: reason" on malformed text.
 TLayoutObject ParseLayout(std::string_view text, std::string_view source);
 
 // What a form offers a layout to bind: its component members and its event handlers.
@@ -77,6 +98,6 @@ private:
 void ReadLayout(TComponent& root, const TLayoutObject& layout, const TLayoutBindings& bindings,
                 std::string_view source);
 
-// Reads the layout resource of that name from the program's module.
+// Reads the compiled layout resource of that name from the program's module.
 void ReadLayoutResource(TComponent& root, const std::string& resourceName,
                         const TLayoutBindings& bindings);

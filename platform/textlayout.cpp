@@ -1,6 +1,7 @@
 #include "platform/textlayout.h"
 
 #include <algorithm>
+#include <optional>
 
 AnsiString StripAccelerators(const AnsiString& caption) {
     AnsiString shown;
@@ -25,8 +26,8 @@ AnsiString TrimRightBlanks(const AnsiString& text) {
 TTextBlock LayOutText(const AnsiString& text, const backend::FontSpec& font, bool wordWrap,
                       int maxWidth, backend::Backend& measure) {
     TTextBlock block;
-    auto addLine = [&](AnsiString line) {
-        int width = measure.TextWidth(font, line);
+    auto addLine = [&](AnsiString line, std::optional<int> measured = std::nullopt) {
+        int width = measured ? *measured : measure.TextWidth(font, line);
         block.lines.push_back({std::move(line), width});
         block.width = std::max(block.width, width);
     };
@@ -40,6 +41,9 @@ TTextBlock LayOutText(const AnsiString& text, const backend::FontSpec& font, boo
             // Grow the line word by word while it fits.
             std::size_t end = text.find(' ', start);
             end = end == AnsiString::npos ? text.size() : end;
+            // The width of the line up to end, once a longer try has measured it: measuring
+            // costs a shaping pass, and the line that stays is the last one that fit.
+            std::optional<int> fitting;
             while (end < text.size()) {
                 std::size_t next = text.find_first_not_of(' ', end);
                 if (next == AnsiString::npos) {
@@ -47,13 +51,15 @@ TTextBlock LayOutText(const AnsiString& text, const backend::FontSpec& font, boo
                     break;
                 }
                 std::size_t nextEnd = std::min(text.find(' ', next), text.size());
-                if (measure.TextWidth(font, TrimRightBlanks(text.substr(start, nextEnd - start))) >
-                    maxWidth) {
+                int width =
+                    measure.TextWidth(font, TrimRightBlanks(text.substr(start, nextEnd - start)));
+                if (width > maxWidth) {
                     break;
                 }
                 end = nextEnd;
+                fitting = width;
             }
-            addLine(TrimRightBlanks(text.substr(start, end - start)));
+            addLine(TrimRightBlanks(text.substr(start, end - start)), fitting);
             start = text.find_first_not_of(' ', end);
             start = start == AnsiString::npos ? text.size() : start;
         }

@@ -15,7 +15,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRALALINO_FUZZ=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link $sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 
-parsers=(layout resource_script bitmap icon cursor hive)
+parsers=(layout layout_stream resource_script bitmap icon cursor hive)
 cmake --build "$build" --target "${parsers[@]/%/_fuzzer}"
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

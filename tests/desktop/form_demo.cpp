@@ -8,6 +8,7 @@
 #include "platform/forms.h"
 #include "platform/stdctrls.h"
 #include "resources/tralalino_resources.h"
+#include "tools/rc/layout_compiler.h"
 
 namespace {
 
@@ -77,8 +78,9 @@ TDemoForm* DemoForm = nullptr;
 
 int main(int argc, char** argv) {
     TResourceModule module = TralalinoResources();
-    module.Data["TDEMOFORM"] = {reinterpret_cast<const unsigned char*>(kLayout.data()),
-                                kLayout.size()};
+    // Stored compiled, as the build stores the program's own layouts.
+    const std::vector<unsigned char> layout = CompileLayout(kLayout, "TDEMOFORM");
+    module.Data["TDEMOFORM"] = layout;
     HInstance = &module;
     TApplication application(CreateQtBackend(argc, argv));
     try {

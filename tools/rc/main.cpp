@@ -1,5 +1,6 @@
-// tralalino-rc: compiles resource scripts into the C++ source of the program's resource module.
-// Any error fails the build with "file:line: reason" and writes nothing.
+// tralalino-rc: compiles resource scripts into the C++ source of the program's resource module,
+// window layouts compiled from their text. Any error fails the build with "file:line: reason" and
+// writes nothing.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,7 +14,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tralalino-rc [--catalogue] --output FILE.cpp [--depfile FILE.d] SCRIPT.rc...\n"
-    "  --catalogue  also check the string table against the joke catalogue's layout\n";
+    "  --catalogue  also check the string table against the joke catalogue's layout\n"
+    "A named file ending in .dfm is a window layout's text: it is checked and stored compiled.\n";
 
 struct Options {
     bool Catalogue = false;

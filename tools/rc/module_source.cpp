@@ -47,10 +47,13 @@ void WriteModuleSource(const ResourceTable& table, std::ostream& out) {
         // The extra byte keeps the array of an empty file well-formed; the span leaves it out.
         out << "\n    0};\n\n";
     }
+    // In id order, each at the end of the map, with its length: no search and no strlen per text.
     out << "TResourceModule BuildModule() {\n    TResourceModule module;\n";
     for (const auto& [id, string] : table.Strings) {
         if (!string.Text.empty()) {
-            out << "    module.Strings.emplace(" << id << ", " << Literal(string.Text) << ");\n";
+            out << "    module.Strings.emplace_hint(module.Strings.end(), " << id
+                << ", std::string(" << Literal(string.Text) << ", " << string.Text.size()
+                << "));\n";
         }
     }
     index = 0;

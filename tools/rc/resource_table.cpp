@@ -4,7 +4,26 @@
 #include <iterator>
 #include <system_error>
 
+#include "tools/rc/layout_compiler.h"
+
 namespace {
+
+// A layout's text (.dfm) is checked here and stored compiled; other files as they are.
+std::optional<std::vector<unsigned char>> Compiled(const std::filesystem::path& path,
+                                                   std::vector<unsigned char> bytes,
+                                                   Diagnostics& errors) {
+    if (path.extension() != ".dfm") {
+        return bytes;
+    }
+    try {
+        return CompileLayout(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            path.string());
+    } catch (const ELayoutSyntaxError& error) {
+        errors.push_back({{path.string(), error.Line}, error.Reason});
+        return std::nullopt;
+    }
+}
 
 std::optional<std::vector<unsigned char>> ReadFile(const std::filesystem::path& path) {
     std::error_code error;
@@ -48,7 +67,9 @@ void ResourceTable::Add(const ResourceScript& script, Diagnostics& errors) {
             errors.push_back({where, "resource file '" + entry.Path + "' not found or unreadable"});
             continue;
         }
-        Files.emplace(entry.Name, TableFile{path, std::move(*bytes), where});
+        if (auto stored = Compiled(path, std::move(*bytes), errors)) {
+            Files.emplace(entry.Name, TableFile{path, std::move(*stored), where});
+        }
     }
     if (script.StringTableLine && !StringTable) {
         StringTable = SourceLocation{script.File, *script.StringTableLine};

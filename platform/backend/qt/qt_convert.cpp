@@ -18,11 +18,29 @@ struct FontSubstitute {
     QString installed;
 };
 
-// The first of the candidates that is installed, or the first one, for Qt to substitute.
+// Whether a family is installed by name, from the list Qt holds once it has read the fonts.
+bool Listed(const QStringList& families, const QString& family) {
+    for (const QString& listed : families) {
+        // A family that several foundries make is listed as "Family [Foundry]".
+        if (listed.compare(family, Qt::CaseInsensitive) == 0 ||
+            listed.startsWith(family + QLatin1String(" ["), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first of the candidates that is installed, or the first one, for Qt to substitute. Only
+// a name not installed as such goes to hasFamily(), which asks fontconfig whether it is another
+// family's alias: a whole substitution pass, as much as matching a face.
 QString FirstInstalled(std::initializer_list<const char*> candidates) {
-    for (const char* family : candidates) {
-        if (QFontDatabase::hasFamily(QLatin1String(family))) {
-            return QLatin1String(family);
+    if (candidates.size() > 1) {
+        const QStringList families = QFontDatabase::families();
+        for (const char* family : candidates) {
+            if (Listed(families, QLatin1String(family)) ||
+                QFontDatabase::hasFamily(QLatin1String(family))) {
+                return QLatin1String(family);
+            }
         }
     }
     return QLatin1String(*candidates.begin());

@@ -169,6 +169,16 @@ TEST_F(ResourceCompilerTest, DuplicateIdAcrossScriptsNamesBothPlaces) {
         second.string() + ":4: duplicate string id 12 (first defined at " + first.string() + ":3)");
 }
 
+// A window layout is checked as the build compiles it: a fault of its text names the layout's
+// own file and line.
+TEST_F(ResourceCompilerTest, LayoutTextFaultNamesTheLayoutFileAndLine) {
+    fs::create_directories(folder_ / "layouts");
+    fs::path layout =
+        Write("layouts/TFORM9.dfm", "object Form9: TForm9\n  Left = 1\n  Top 2\nend\n");
+    fs::path script = Write("files.rc", "TFORM9 RCDATA \"layouts/TFORM9.dfm\"\n");
+    ExpectFailure({script.string()}, layout.string() + ":3: expected '=' after Top");
+}
+
 TEST_F(ResourceCompilerTest, GoodScriptsWriteTheModuleAndADepfileOfEveryInput) {
     fs::path strings = Write("strings.rc", "STRINGTABLE\n{\n  0, \"a\"\n  65535, \"b\"\n}\n");
     fs::create_directories(folder_ / "art");

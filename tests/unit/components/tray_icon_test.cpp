@@ -380,7 +380,7 @@ TEST_P(TrayLayoutTest, StoredImageIsInTheNotificationAreaAfterTheFirstLoopPass) 
     env.AddResource("TRAYICON", std::string(ico.begin(), ico.end()));
     std::string layout = kTrayForm;
     layout.replace(layout.find("%TIP%"), 5, GetParam().toolTipLine);
-    env.AddResource("TTRAYFORM", layout);
+    env.AddLayout("TTRAYFORM", layout);
 
     TTrayForm* form = nullptr;
     env.app.CreateForm(form);

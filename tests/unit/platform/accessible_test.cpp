@@ -11,7 +11,7 @@ using Role = backend::AccessibleRole;
 class AccessibleTest : public ::testing::Test {
 protected:
     AccessibleTest() {
-        env.AddResource("TTESTFORM", R"(object TestForm: TTestForm
+        env.AddLayout("TTESTFORM", R"(object TestForm: TTestForm
   ClientHeight = 100
   ClientWidth = 200
   object Picture: TImage

@@ -14,6 +14,7 @@
 #include "platform/menus.h"
 #include "platform/resources.h"
 #include "platform/stdctrls.h"
+#include "tools/rc/layout_compiler.h"
 
 class HeadlessApp {
 public:
@@ -28,6 +29,12 @@ public:
     void AddResource(const std::string& name, std::string bytes) {
         const std::string& kept = storage_.emplace_back(std::move(bytes));
         module.Data[name] = {reinterpret_cast<const unsigned char*>(kept.data()), kept.size()};
+    }
+
+    // A layout as the build stores it: compiled from its text.
+    void AddLayout(const std::string& name, std::string_view text) {
+        std::vector<unsigned char> stream = CompileLayout(text, name);
+        AddResource(name, std::string(stream.begin(), stream.end()));
     }
 
     // The native window of a form, made to exist.

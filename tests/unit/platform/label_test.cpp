@@ -11,7 +11,7 @@ constexpr int kLine = 12;
 class LabelTest : public ::testing::Test {
 protected:
     LabelTest() {
-        env.AddResource("TTESTFORM", R"(object TestForm: TTestForm
+        env.AddLayout("TTESTFORM", R"(object TestForm: TTestForm
   ClientHeight = 200
   ClientWidth = 300
   object Title: TLabel

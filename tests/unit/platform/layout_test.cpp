@@ -73,7 +73,7 @@ protected:
 };
 
 TEST_F(LayoutTest, GoldenLayoutGivesTheComponentTree) {
-    env.AddResource("TTESTFORM", kGolden);
+    env.AddLayout("TTESTFORM", kGolden);
     TTestForm* form = nullptr;
     env.app.CreateForm(form);
 
@@ -124,7 +124,7 @@ TEST_F(LayoutTest, GoldenLayoutGivesTheComponentTree) {
 // Writers run in file order: a later value of the same property wins, and a value that
 // depends on an earlier one sees it.
 TEST_F(LayoutTest, PropertiesApplyInFileOrder) {
-    env.AddResource("TTESTFORM", R"(object TestForm: TTestForm
+    env.AddLayout("TTESTFORM", R"(object TestForm: TTestForm
   object Title: TLabel
     Caption = 'Uno'
     Font.Height = -20
@@ -139,9 +139,14 @@ end
     EXPECT_EQ(form->Title->Alignment(), taRightJustify);
 }
 
+// Faults of the text fail the build, which compiles it; faults of meaning (names the program
+// does not know) fail the form's creation, with the same message either way.
+enum class FoundBy { Build, Program };
+
 struct BadLayout {
     const char* name;
     const char* text;
+    FoundBy foundBy;
     const char* message;
 };
 
@@ -149,7 +154,14 @@ class BadLayoutTest : public ::testing::TestWithParam<BadLayout> {};
 
 TEST_P(BadLayoutTest, FailsNamingWhatIsWrong) {
     HeadlessApp env;
-    env.AddResource("TTESTFORM", GetParam().text);
+    try {
+        env.AddLayout("TTESTFORM", GetParam().text);
+    } catch (const ELayoutSyntaxError& error) {
+        EXPECT_EQ(GetParam().foundBy, FoundBy::Build);
+        EXPECT_EQ(error.Message, GetParam().message);
+        return;
+    }
+    EXPECT_EQ(GetParam().foundBy, FoundBy::Program);
     TTestForm* form = reinterpret_cast<TTestForm*>(1);
     try {
         env.app.CreateForm(form);
@@ -167,47 +179,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLayout{"UnknownClass",
                   "object TestForm: TTestForm\n  object Title: TFancyLabel\n  end\nend",
-                  "TTESTFORM, line 2: Unknown class 'TFancyLabel'"},
+                  FoundBy::Program, "TTESTFORM, line 2: Unknown class 'TFancyLabel'"},
         BadLayout{
             "UnknownProperty",
             "object TestForm: TTestForm\n  object Title: TLabel\n    Font.Hieght = -3\n  end\nend",
+            FoundBy::Program,
             "TTESTFORM, line 3: Unknown property 'Font.Hieght' of Title (TLabel)"},
         BadLayout{"UnknownMember",
                   "object TestForm: TTestForm\n  object Label9: TLabel\n  end\nend",
-                  "TTESTFORM, line 2: Unknown member 'Label9'"},
+                  FoundBy::Program, "TTESTFORM, line 2: Unknown member 'Label9'"},
         BadLayout{"MemberOfAnotherClass",
                   "object TestForm: TTestForm\n  object Title: TImage\n  end\nend",
-                  "TTESTFORM, line 2: Member 'Title' cannot hold a TImage"},
+                  FoundBy::Program, "TTESTFORM, line 2: Member 'Title' cannot hold a TImage"},
         BadLayout{"UnknownHandler", "object TestForm: TTestForm\n  OnCreate = FormCreated\nend",
-                  "TTESTFORM, line 2: Unknown handler 'FormCreated'"},
+                  FoundBy::Program, "TTESTFORM, line 2: Unknown handler 'FormCreated'"},
         BadLayout{"HandlerOfAnotherType",
-                  "object TestForm: TTestForm\n  OnCreate = PictureDown\nend",
+                  "object TestForm: TTestForm\n  OnCreate = PictureDown\nend", FoundBy::Program,
                   "TTESTFORM, line 2: Handler 'PictureDown' does not fit the event OnCreate"},
         BadLayout{"UnknownReference", "object TestForm: TTestForm\n\n  PopupMenu = Menu2\nend",
-                  "TTESTFORM, line 3: Unknown component 'Menu2' for PopupMenu"},
+                  FoundBy::Program, "TTESTFORM, line 3: Unknown component 'Menu2' for PopupMenu"},
         BadLayout{"WrongValueType", "object TestForm: TTestForm\n  Left = 'far'\nend",
+                  FoundBy::Program,
                   "TTESTFORM, line 2: Invalid value 'far' for Left: expected a 32-bit integer"},
         BadLayout{"UnknownEnumValue", "object TestForm: TTestForm\n  BorderStyle = bsRound\nend",
+                  FoundBy::Program,
                   "TTESTFORM, line 2: Invalid value bsRound for BorderStyle: expected one of its "
                   "named values"},
-        BadLayout{"WrongRootClass", "object Report: TReport\nend",
+        BadLayout{"WrongRootClass", "object Report: TReport\nend", FoundBy::Program,
                   "TTESTFORM, line 1: the layout is for TReport, not TTestForm"},
-        BadLayout{"MissingEnd", "object TestForm: TTestForm\n  Left = 1\n",
+        BadLayout{"MissingEnd", "object TestForm: TTestForm\n  Left = 1\n", FoundBy::Build,
                   "TTESTFORM, line 3: missing 'end' of TestForm"},
         BadLayout{"UnterminatedString", "object TestForm: TTestForm\n  Caption = 'open\nend",
-                  "TTESTFORM, line 2: unterminated string"},
-        BadLayout{"MissingEquals", "object TestForm: TTestForm\n  Left 1\nend",
+                  FoundBy::Build, "TTESTFORM, line 2: unterminated string"},
+        BadLayout{"MissingEquals", "object TestForm: TTestForm\n  Left 1\nend", FoundBy::Build,
                   "TTESTFORM, line 2: expected '=' after Left"},
         BadLayout{"BinaryData",
                   "object TestForm: TTestForm\n  object Picture: TImage\n    Picture.Data = "
                   "{0A0B}\n  end\nend",
+                  FoundBy::Build,
                   "TTESTFORM, line 3: binary data, lists and collections are not supported; name a "
                   "resource"},
         BadLayout{"MissingPicture",
                   "object TestForm: TTestForm\n  object Picture: TImage\n    Picture.Resource = "
                   "'NOPE'\n  end\nend",
-                  "TTESTFORM, line 3: Resource NOPE not found"},
-        BadLayout{"TextAfterEnd", "object TestForm: TTestForm\nend\nend",
+                  FoundBy::Program, "TTESTFORM, line 3: Resource NOPE not found"},
+        BadLayout{"TextAfterEnd", "object TestForm: TTestForm\nend\nend", FoundBy::Build,
                   "TTESTFORM, line 3: text after the final 'end'"}),
     [](const auto& info) { return info.param.name; });
 

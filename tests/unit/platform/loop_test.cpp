@@ -53,8 +53,8 @@ class LoopTest : public ::testing::Test {
 protected:
     LoopTest() {
         env.app.Title = "VD Prova";
-        env.AddResource("TTESTFORM", kForm);
-        env.AddResource("TOTHERFORM", kOther);
+        env.AddLayout("TTESTFORM", kForm);
+        env.AddLayout("TOTHERFORM", kOther);
     }
 
     void RunLoop() {

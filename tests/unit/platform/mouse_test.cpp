@@ -21,7 +21,7 @@ public:
 class MouseTest : public ::testing::Test {
 protected:
     MouseTest() {
-        env.AddResource("TTESTFORM", R"(object TestForm: TTestForm
+        env.AddLayout("TTESTFORM", R"(object TestForm: TTestForm
   ClientHeight = 120
   ClientWidth = 200
   object Picture: TImage

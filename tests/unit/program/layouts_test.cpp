@@ -1,6 +1,9 @@
+#include <fstream>
 #include <set>
+#include <sstream>
 
-#include "platform/layout.h"
+#include "platform/layoutstream.h"
+#include "tests/unit/layout_lines.h"
 #include "tests/unit/program/program_fixture.h"
 
 namespace {
@@ -21,8 +24,7 @@ TEST_F(ProgramTest, LayoutsAreStoredInPublishedOrder) {
     for (const char* name : {"TFORM1", "TREPORT", "TFORM2"}) {
         std::span<const unsigned char> data = HInstance->Find(name);
         ASSERT_FALSE(data.empty()) << name;
-        TLayoutObject root = ParseLayout(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), name);
+        TLayoutObject root = ReadLayoutStream(data, name);
         std::vector<const TLayoutObject*> objects = {&root};
         for (std::size_t next = 0; next < objects.size(); ++next) {
             const TLayoutObject& object = *objects[next];
@@ -43,6 +45,22 @@ TEST_F(ProgramTest, LayoutsAreStoredInPublishedOrder) {
                 last = index;
             }
         }
+    }
+}
+
+// The program reads its layouts compiled; what it reads is what their text says, item for item
+// and line for line, so the forms it builds are the forms the text describes.
+TEST(StoredLayouts, EachIsItsTextCompiled) {
+    for (const char* name : {"TFORM1", "TREPORT", "TFORM2"}) {
+        std::ifstream file(std::string(LAYOUTS_FOLDER) + "/" + name + ".dfm", std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        std::stringstream text;
+        text << file.rdbuf();
+        std::span<const unsigned char> stream = TralalinoResources().Find(name);
+        ASSERT_FALSE(stream.empty()) << name;
+        EXPECT_EQ(LayoutLines(ReadLayoutStream(stream, name)),
+                  LayoutLines(ParseLayout(text.str(), name)))
+            << name;
     }
 }
 
