@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -16,7 +17,9 @@
 #include <QTimerEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -36,18 +39,57 @@ namespace qtbackend {
 
 namespace {
 
-bool UserChosePlatform(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") != nullptr) {
-        return true;
+// The value of one of Qt's own options, given as "-name value" or "--name value".
+const char* QtOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* option = argv[i];
+        option += std::strncmp(option, "--", 2) == 0 ? 2 : option[0] == '-' ? 1 : 0;
+        if (option != argv[i] && std::strcmp(option, name) == 0) {
+            return argv[i + 1];
+        }
     }
-    return std::any_of(argv, argv + argc, [](const char* argument) {
-        return std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0;
-    });
+    return nullptr;
+}
+
+// Empty when the user left the choice to the program; Qt lets its option win over the variable.
+std::string ChosenPlatform(int argc, char** argv) {
+    const char* chosen = QtOption(argc, argv, "platform");
+    if (chosen == nullptr) {
+        chosen = std::getenv("QT_QPA_PLATFORM");
+    }
+    return chosen != nullptr ? chosen : "";
+}
+
+// Qt ends a program whose X display cannot be reached with an abort and a core dump; this
+// says why, in one line, and exits.
+void ExitUnlessDisplayReachable(int argc, char** argv) {
+    const char* display = QtOption(argc, argv, "display");
+    if (display == nullptr) {
+        display = std::getenv("DISPLAY");
+    }
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "%s: needs a graphical desktop, but DISPLAY is not set\n",
+                     program_invocation_short_name);
+        std::exit(EXIT_FAILURE);
+    }
+    xcb_connection_t* probe = xcb_connect(display, nullptr);
+    const bool reached = xcb_connection_has_error(probe) == 0;
+    xcb_disconnect(probe);
+    if (!reached) {
+        std::fprintf(stderr,
+                     "%s: needs a graphical desktop, but cannot connect to the X display \"%s\"\n",
+                     program_invocation_short_name, display);
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 // Window positions and stay-on-top need X11; the choice is not handed on to child processes.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
-    const bool chooseX11 = !UserChosePlatform(argc, argv);
+    const std::string chosen = ChosenPlatform(argc, argv);
+    const bool chooseX11 = chosen.empty();
+    if (chooseX11 || chosen.substr(0, chosen.find(':')) == "xcb") {
+        ExitUnlessDisplayReachable(argc, argv);
+    }
     if (chooseX11) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
