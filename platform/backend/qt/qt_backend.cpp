@@ -1,9 +1,5 @@
 #include "platform/backend/qt/qt_backend.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QBitmap>
@@ -13,23 +9,21 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/backend/qt/guarded_call.h"
 #include "platform/backend/qt/qt_accessible.h"
 #include "platform/backend/qt/qt_convert.h"
+#include "platform/backend/qt/qt_opener.h"
 #include "platform/backend/qt/qt_stop_requests.h"
 #include "platform/backend/qt/qt_tray.h"
 #include "platform/backend/qt/qt_window.h"
@@ -174,79 +168,6 @@ QMessageBox::Icon QtIconOf(backend::MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// How long an opener may take before the program goes on without its answer. xdg-open ends as
-// soon as it has handed the document on, except to a handler that runs in the foreground (some
-// browsers do); that one has taken the document, so it counts as opened.
-constexpr std::chrono::milliseconds kOpenerWait = std::chrono::seconds(3);
-constexpr std::chrono::milliseconds kOpenerPoll{20};
-
-// Reaps an opener that outlived the wait, so that it leaves no zombie behind. It is never
-// stopped, not even when the program ends: it may be the browser the page is being read in.
-class LateOpener final : public QObject {
-public:
-    explicit LateOpener(pid_t pid) : QObject(QCoreApplication::instance()), pid_(pid) {
-        startTimer(std::chrono::seconds(1));
-    }
-
-protected:
-    void timerEvent(QTimerEvent* event) override {
-        if (waitpid(pid_, nullptr, WNOHANG) != 0) {
-            killTimer(event->timerId());
-            deleteLater();
-        }
-    }
-
-private:
-    pid_t pid_;
-};
-
-// Starts xdg-open with the target as its one argument, no shell in between. The opener starts
-// with no blocked or ignored signals of the program's own: it may start a browser.
-std::optional<pid_t> StartOpener(std::string target) {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-// Waits for the opener while the windows go on painting and posted messages, timers and the
-// tray go on being served; empty when it still runs after kOpenerWait, otherwise whether it took
-// the document (exit code 0). The user's input waits until the call returns: the call comes
-// from a click, and the clicked control still holds the pointer until the click returns, so
-// input served meanwhile would reach that control instead of the one under the pointer.
-std::optional<bool> OpenerResult(pid_t pid) {
-    std::optional<bool> result;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) {
-            return;
-        }
-        result = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        loop.quit();
-    });
-    QTimer::singleShot(kOpenerWait, &loop, &QEventLoop::quit);
-    poll.start(kOpenerPoll);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
-}
-
 class QtBackend final : public backend::Backend {
 public:
     QtBackend(int& argc, char** argv) : application_(StartApplication(argc, argv)) {}
@@ -344,20 +265,7 @@ public:
         box.exec();
     }
 
-    // The target goes to the opener byte for byte: the program's paths come from the file system
-    // as they are, and its web addresses are plain ASCII.
-    bool OpenDocument(std::string_view target) override {
-        const std::optional<pid_t> opener = StartOpener(std::string(target));
-        if (!opener) {
-            return false;
-        }
-        const std::optional<bool> result = OpenerResult(*opener);
-        if (!result) {
-            new LateOpener(*opener);
-            return true;
-        }
-        return *result;
-    }
+    bool OpenDocument(std::string_view target) override { return StartOpener(target); }
 
     int StartTimer(int milliseconds, std::function<void()> callback) override {
         return timers_.Start(milliseconds, std::move(callback));
