@@ -58,7 +58,6 @@ end
 class TDemoForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TDemoForm"; }
     TImage* Picture = nullptr;
     TLabel* Below = nullptr;
     TLabel* Above = nullptr;

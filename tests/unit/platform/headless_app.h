@@ -47,7 +47,6 @@ private:
 class TTestForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TTestForm"; }
 
     TImage* Picture = nullptr;
     TLabel* Title = nullptr;
@@ -104,5 +103,4 @@ protected:
 class TOtherForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TOtherForm"; }
 };
