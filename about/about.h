@@ -9,7 +9,6 @@
 class TForm2 : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TForm2"; }
 
     TImage* Sfondo1 = nullptr;
     TLabel* Label1 = nullptr;  // name and version

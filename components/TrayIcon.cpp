@@ -6,7 +6,7 @@
 #include "platform/application.h"
 #include "platform/properties.h"
 
-static const bool registered = RegisterClass<TTrayIcon>("TTrayIcon");
+static const bool registered = RegisterClass<TTrayIcon>();
 
 TTrayIcon::TTrayIcon(TComponent* owner)
     : TComponent(owner),

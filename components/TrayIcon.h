@@ -18,7 +18,6 @@ class TTrayIcon : public TComponent {
 public:
     explicit TTrayIcon(TComponent* owner);
     ~TTrayIcon() override;
-    AnsiString ClassName() const override { return "TTrayIcon"; }
     const TPropertyTable& Properties() const override;
 
     static constexpr std::size_t kMaxToolTip = 62;

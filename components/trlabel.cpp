@@ -2,7 +2,7 @@
 
 #include "platform/properties.h"
 
-static const bool registered = RegisterClass<TRLabel>("TRLabel");
+static const bool registered = RegisterClass<TRLabel>();
 
 TRLabel::TRLabel(TComponent* owner) : TCustomLabel(owner) {
     OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {

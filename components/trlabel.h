@@ -9,7 +9,6 @@ class TRLabel : public TCustomLabel {
 public:
     explicit TRLabel(TComponent* owner);
     ~TRLabel() override;
-    AnsiString ClassName() const override { return "TRLabel"; }
     const TPropertyTable& Properties() const override;
 
     // CM_MOUSELEAVE unrolls the label and goes no further; everything else goes to the base.

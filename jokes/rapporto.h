@@ -12,7 +12,6 @@
 class TReport : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TReport"; }
 
     TLabel* Label1 = nullptr;  // author
     TLabel* Label2 = nullptr;  // text

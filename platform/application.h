@@ -23,7 +23,6 @@ public:
     explicit TApplication(std::unique_ptr<backend::Backend> backend);
     ~TApplication() override;
 
-    AnsiString ClassName() const override { return "TApplication"; }
     const TPropertyTable& Properties() const override;
 
     // Takes the program's icon, MAINICON, from its module.

@@ -1,10 +1,34 @@
 #include "platform/classes.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/properties.h"
+
+AnsiString ClassNameOf(const std::type_info& type) {
+    // Each class is named once; the compiler's name is decoded only then.
+    static std::mutex lock;
+    static std::unordered_map<std::type_index, AnsiString> names;
+    const std::lock_guard guard(lock);
+    auto [found, added] = names.try_emplace(type);
+    if (added) {
+        int status = 0;
+        const std::unique_ptr<char, decltype(&std::free)> declared(
+            abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+        const std::string name = status == 0 ? declared.get() : type.name();
+        const std::size_t scope = name.rfind("::", name.find('<'));
+        found->second = scope == std::string::npos ? name : name.substr(scope + 2);
+    }
+    return found->second;
+}
 
 std::string TLayoutValue::Describe() const {
     struct Describer {

@@ -8,15 +8,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
 #include "platform/sysutils.h"
 
+// The name of a class as declared, without namespaces: "TRLabel".
+AnsiString ClassNameOf(const std::type_info& type);
+
 class TObject {
 public:
     virtual ~TObject() = default;
-    virtual AnsiString ClassName() const = 0;
+    // The object's own class, never a base's: a derived class cannot forget to name itself.
+    AnsiString ClassName() const { return ClassNameOf(typeid(*this)); }
 };
 
 // A value as a stored layout writes it.
@@ -110,9 +115,11 @@ void RegisterComponents(const std::string& page, std::initializer_list<std::stri
 // Empty when the class is on no page.
 std::string PalettePage(const std::string& className);
 
+// Registers T under its own class name.
 template <class T>
-bool RegisterClass(const char* className) {
-    TClassRegistry::Register(className, [](TComponent* owner) { return new T(owner); });
+bool RegisterClass() {
+    TClassRegistry::Register(ClassNameOf(typeid(T)),
+                             [](TComponent* owner) { return new T(owner); });
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/properties.h"
 
-static const bool registered = RegisterClass<TImage>("TImage");
+static const bool registered = RegisterClass<TImage>();
 
 TImage::TImage(TComponent* owner) : TControl(owner) {
     SetBounds(0, 0, 105, 105);

@@ -9,7 +9,6 @@
 class TImage : public TControl {
 public:
     explicit TImage(TComponent* owner);
-    AnsiString ClassName() const override { return "TImage"; }
     const TPropertyTable& Properties() const override;
 
     TPicture* Picture() { return &picture_; }

@@ -24,7 +24,6 @@ constexpr TModalResult mrCancel = 2;
 // Kept only because layouts store it: the program never shows scroll bars.
 class TControlScrollBar : public TPersistent {
 public:
-    AnsiString ClassName() const override { return "TControlScrollBar"; }
     const TPropertyTable& Properties() const override;
     bool Visible = true;
 };
@@ -34,7 +33,6 @@ public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
-    AnsiString ClassName() const override { return "TForm"; }
     const TPropertyTable& Properties() const override;
 
     // Reads the layout named after the class in upper case, then runs OnCreate; what OnCreate

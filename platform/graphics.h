@@ -42,7 +42,6 @@ enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
 class TFont : public TPersistent {
 public:
-    AnsiString ClassName() const override { return "TFont"; }
     const TPropertyTable& Properties() const override;
 
     const AnsiString& Name() const { return name_; }
@@ -100,7 +99,6 @@ private:
 
 class TBitmap : public TGraphic {
 public:
-    AnsiString ClassName() const override { return "TBitmap"; }
     const TPropertyTable& Properties() const override;
     void Assign(const TBitmap* source) { Share(source); }
 
@@ -112,7 +110,6 @@ using HICON = std::uintptr_t;
 
 class TIcon : public TGraphic {
 public:
-    AnsiString ClassName() const override { return "TIcon"; }
     const TPropertyTable& Properties() const override;
     void Assign(const TIcon* source) { Share(source); }
     // 0 while the icon holds no image.
@@ -125,7 +122,6 @@ protected:
 class TPicture : public TPersistent {
 public:
     TPicture();
-    AnsiString ClassName() const override { return "TPicture"; }
     const TPropertyTable& Properties() const override;
 
     TBitmap* Bitmap() { return &bitmap_; }

@@ -5,8 +5,8 @@
 #include "platform/application.h"
 #include "platform/properties.h"
 
-static const bool registeredItem = RegisterClass<TMenuItem>("TMenuItem");
-static const bool registeredPopup = RegisterClass<TPopupMenu>("TPopupMenu");
+static const bool registeredItem = RegisterClass<TMenuItem>();
+static const bool registeredPopup = RegisterClass<TPopupMenu>();
 
 namespace {
 

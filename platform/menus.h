@@ -11,7 +11,6 @@ class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* owner);
     ~TMenuItem() override;
-    AnsiString ClassName() const override { return "TMenuItem"; }
     const TPropertyTable& Properties() const override;
 
     // "&" marks an access key, "&&" shows one ampersand; "-" makes a separator line.
@@ -44,7 +43,6 @@ class TPopupMenu : public TComponent {
 public:
     explicit TPopupMenu(TComponent* owner);
     ~TPopupMenu() override;
-    AnsiString ClassName() const override { return "TPopupMenu"; }
     const TPropertyTable& Properties() const override;
 
     // The root item whose sub-items are the menu.

@@ -4,7 +4,7 @@
 #include "platform/properties.h"
 #include "platform/textlayout.h"
 
-static const bool registered = RegisterClass<TLabel>("TLabel");
+static const bool registered = RegisterClass<TLabel>();
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TControl(owner) {
     SetBounds(0, 0, 65, 17);

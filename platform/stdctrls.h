@@ -55,6 +55,5 @@ private:
 class TLabel : public TCustomLabel {
 public:
     using TCustomLabel::TCustomLabel;
-    AnsiString ClassName() const override { return "TLabel"; }
     const TPropertyTable& Properties() const override;
 };

@@ -1,5 +1,6 @@
 #include "sysutils.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -17,14 +18,16 @@ AnsiString IntToStr(int value) {
 }
 
 int StrToInt(const AnsiString& text) {
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const bool digitsOnly =
+        text.size() > sign &&
+        std::all_of(text.begin() + sign, text.end(), [](char c) { return c >= '0' && c <= '9'; });
     int value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-    }
-    auto [end, error] = std::from_chars(first, last, value);
-    if (text.empty() || error != std::errc() || end != last || first == last) {
+    // from_chars reads a minus but not a plus; the check above keeps it from reading a second
+    // sign after a skipped plus.
+    if (!digitsOnly ||
+        std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), text.data() + text.size(), value)
+                .ec != std::errc()) {
         throw EConvertError(FmtStr("'%s' is not a valid integer value", text));
     }
     return value;

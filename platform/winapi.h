@@ -39,8 +39,9 @@ BOOL ShowWindow(HWND window, int command);
 BOOL ShowWindowAsync(HWND window, int command);
 // Delivered to the window's WndProc from the message loop, after the current work, in order.
 BOOL PostMessageA(HWND window, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
-// Opens a web address or a local file with the desktop's opener: above 32 when an opener took
-// it, SE_ERR_NOASSOC when none did.
+// Starts the desktop's opener on a web address or a local file and returns without waiting
+// for it: above 32 when the opener started, SE_ERR_NOASSOC when there is none to start. Whether
+// the opener then finds a program for the document is not known here.
 std::intptr_t ShellExecuteA(HWND owner, const char* operation, const char* file,
                             const char* parameters, const char* directory, int showCommand);
 // Null when the module has no cursor of that name.

@@ -10,7 +10,6 @@
 class TForm1 : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TForm1"; }
 
     TTrayIcon* TrayIcon1 = nullptr;
     TPopupMenu* Popup = nullptr;

@@ -228,8 +228,8 @@ public:
     // An application-modal box with one OK button; returns when it is dismissed.
     virtual void MessageBox(std::string_view caption, std::string_view text, MessageIcon icon) = 0;
 
-    // Opens a web address or a local file with the desktop's opener; false when no opener
-    // took it.
+    // Starts the desktop's opener on a web address or a local file and returns at once; false
+    // when it could not be started.
     virtual bool OpenDocument(std::string_view target) = 0;
 
     // A single-shot timer; its callback runs from the event loop.

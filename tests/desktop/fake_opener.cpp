@@ -52,9 +52,12 @@ FakeOpener::FakeOpener(const DesktopSession& session, HandlerEnds ends) {
     }
 
     // One NUL-terminated entry per call, so blanks and line breaks in a target survive; another
-    // when the recorder ends. A waiting recorder gives up after a minute or when the session's
-    // folder is gone, so that it never outlives its test.
-    std::string script = "#!/bin/sh\nprintf '%s\\0' \"$1\" >> '" + received_.string() + "'\n";
+    // when the recorder ends. It talks on its output and error first, as browsers do. A waiting
+    // recorder gives up after a minute or when the session's folder is gone, so that it never
+    // outlives its test.
+    std::string script = "#!/bin/sh\nprintf '" + std::string(kOutputLine) +
+                         "%s\\n' \"$1\"\nprintf '" + kErrorLine + "%s\\n' \"$1\" >&2\n";
+    script += "printf '%s\\0' \"$1\" >> '" + received_.string() + "'\n";
     if (ends == HandlerEnds::OnRelease) {
         script += "for i in $(seq 600); do\n";
         script +=

@@ -20,6 +20,11 @@ namespace desktop {
 
 class FakeOpener {
 public:
+    // What the recorder writes to its standard output and error, followed by the target, before
+    // it records the target.
+    static constexpr const char* kOutputLine = "recorder output for ";
+    static constexpr const char* kErrorLine = "recorder error for ";
+
     enum class HandlerEnds {
         AtOnce,     // as a handler that hands the document to a running browser
         OnRelease,  // as a browser that xdg-open waits for: it ends on Release()

@@ -59,7 +59,6 @@ end
 class TDemoForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TDemoForm"; }
     TImage* Picture = nullptr;
     TLabel* Below = nullptr;
     TLabel* Above = nullptr;

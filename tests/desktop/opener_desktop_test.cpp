@@ -1,9 +1,11 @@
 // Pages and files opened through the desktop's opener: the joke window's hot spots reach the
-// default browser with the two home pages, a missing browser leaves the program running, a
-// browser that holds the opener loses no click, and ShellExecuteA hands its target over intact
-// and reports whether an opener took it.
+// default browser with the two home pages, the opener and the browser keep their talk out of
+// the program's output, a missing browser leaves the program running, browsers that hold their
+// openers delay no click, and ShellExecuteA hands its target over intact, returns at once and
+// reports whether the opener started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -95,7 +97,7 @@ protected:
     desktop::Geometry client;
 };
 
-TEST_F(OpenerDesktopTest, TheHotSpotsOpenTheTwoHomePages) {
+TEST_F(OpenerDesktopTest, TheHotSpotsOpenTheTwoHomePagesQuietly) {
     FakeOpener opener(session);
     desktop::ChildProcess program = StartProgram(opener.Environment());
 
@@ -106,47 +108,57 @@ TEST_F(OpenerDesktopTest, TheHotSpotsOpenTheTwoHomePages) {
     // Given time for more: each click opens its page once.
     EXPECT_EQ(opener.WaitForReceived(3, 1s), (Targets{kJokeServiceHomePage, kMakerHomePage}));
     EXPECT_TRUE(program.Running());
+    // The browser wrote its lines before it took each page.
+    const std::string log = FileBytes(ProgramLog());
+    EXPECT_EQ(log.find(FakeOpener::kOutputLine), std::string::npos) << log;
+    EXPECT_EQ(log.find(FakeOpener::kErrorLine), std::string::npos) << log;
 }
 
 TEST_F(OpenerDesktopTest, WithNoHandlerAtAllTheProgramGoesOn) {
     desktop::ChildProcess program = StartProgram(FakeOpener::NoHandlerEnvironment(session));
-    ClickOn(kServiceHotSpot);
-    // xdg-open ran and said so on the program's standard error.
-    ASSERT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] {
-            return FileBytes(ProgramLog())
-                       .find(std::string("no method available for opening '") +
-                             kJokeServiceHomePage + "'") != std::string::npos;
-        },
-        10s))
-        << FileBytes(ProgramLog());
-
-    // The window still answers its arrow.
     ASSERT_TRUE(Painted());
     const std::string before = JokeText("no-handler-before");
+    ClickOn(kServiceHotSpot);
+
+    // The window still answers its arrow.
     ClickOn(kNextArrow);
     EXPECT_TRUE(desktop::DesktopSession::WaitUntil(
         [&] { return JokeText("no-handler-after") != before; }, 5s))
         << "the joke did not change";
     EXPECT_TRUE(program.Running());
+    // xdg-open's complaint stays its own.
+    EXPECT_EQ(FileBytes(ProgramLog()).find("no method available"), std::string::npos)
+        << FileBytes(ProgramLog());
 }
 
-TEST_F(OpenerDesktopTest, AClickWhileABrowserHoldsTheOpenerGoesWhereItWasMade) {
+TEST_F(OpenerDesktopTest, BrowsersThatHoldTheirOpenersDelayNoClick) {
     FakeOpener opener(session, FakeOpener::HandlerEnds::OnRelease);
     desktop::ChildProcess program = StartProgram(opener.Environment());
     ASSERT_TRUE(Painted());
     const std::string before = JokeText("held-opener-before");
 
-    ClickOn(kServiceHotSpot);
-    ASSERT_EQ(opener.WaitForReceived(1), Targets{kJokeServiceHomePage});
-    // The program is still waiting for the opener, whose handler has not ended.
+    // Four pages whose browsers keep their openers running, each click away from the last so
+    // that no two make a double click, then the arrow at once. A program that waited even a
+    // few seconds for each opener would serve the arrow only after the bound below.
+    const Targets pages = {kJokeServiceHomePage, kMakerHomePage, kJokeServiceHomePage,
+                           kMakerHomePage};
+    for (const std::string& page : pages) {
+        ClickOn(page == kMakerHomePage ? kMakerHotSpot : kServiceHotSpot);
+    }
     ClickOn(kNextArrow);
 
     EXPECT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] { return JokeText("held-opener-after") != before; }, 10s))
-        << "the arrow's click was lost";
-    EXPECT_EQ(opener.WaitForReceived(2, 2s), Targets{kJokeServiceHomePage})
-        << "the arrow's click went to the hot spot";
+        [&] { return JokeText("held-opener-after") != before; }, 8s))
+        << "the arrow's click was delayed or lost";
+    // The openers run side by side, so their pages may arrive in any order.
+    const auto sorted = [](Targets targets) {
+        std::sort(targets.begin(), targets.end());
+        return targets;
+    };
+    EXPECT_EQ(sorted(opener.WaitForReceived(pages.size())), sorted(pages));
+    EXPECT_EQ(sorted(opener.WaitForReceived(pages.size() + 1, 1s)), sorted(pages))
+        << "the arrow's click went to a hot spot";
+    EXPECT_TRUE(opener.Ended().empty()) << "a browser ended before it was released";
     EXPECT_TRUE(program.Running());
 }
 
@@ -161,18 +173,22 @@ TEST_F(OpenerDesktopTest, ShellExecuteHandsTheTargetOverIntact) {
         page.string(),
     };
 
-    for (const std::string& target : targets) {
-        SCOPED_TRACE(target);
-        const auto [exitCode, output] = ShellExecute(target, opener.Environment());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i]);
+        const auto [exitCode, output] = ShellExecute(targets[i], opener.Environment());
         EXPECT_EQ(exitCode, 0) << output;
         EXPECT_TRUE(HasLine(output, "42")) << output;
+        // The call returned as the opener started: wait for it before the next one starts.
+        opener.WaitForReceived(i + 1);
     }
     EXPECT_EQ(opener.Received(), targets);
 }
 
-TEST_F(OpenerDesktopTest, ShellExecuteReportsNoAssociationWhenNothingOpens) {
+TEST_F(OpenerDesktopTest, ShellExecuteReportsNoAssociationWhenThereIsNoOpener) {
+    const std::filesystem::path noPrograms = session.ScratchDir() / "no-programs";
+    std::filesystem::create_directories(noPrograms);
     const auto [exitCode, output] =
-        ShellExecute(kJokeServiceHomePage, FakeOpener::NoHandlerEnvironment(session));
+        ShellExecute(kJokeServiceHomePage, {"PATH=" + noPrograms.string()});
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(HasLine(output, "31")) << output;
 }
@@ -182,7 +198,7 @@ TEST_F(OpenerDesktopTest, ShellExecuteDoesNotWaitForABrowserThatKeepsRunning) {
 
     const auto [exitCode, output] = ShellExecute(kMakerHomePage, opener.Environment());
     EXPECT_EQ(exitCode, 0) << output;
-    EXPECT_EQ(opener.Received(), Targets{kMakerHomePage});
+    EXPECT_EQ(opener.WaitForReceived(1), Targets{kMakerHomePage});
     EXPECT_TRUE(opener.Ended().empty()) << "the handler ended before it was released";
 
     // The handler outlived the call and was not stopped with it.

@@ -85,7 +85,7 @@ public:
     };
     std::vector<ShownMessage> messages;
     std::vector<std::string> opened;
-    bool opensDocuments = true;  // whether the desktop has an opener for what is asked
+    bool opensDocuments = true;  // whether the desktop's opener can be started
     std::string hint;
     Point hintAt;
     int hintHideAfter = 0;

@@ -1,9 +1,6 @@
 #include "platform/backend/qt/qt_backend.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -12,21 +9,21 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/backend/qt/guarded_call.h"
 #include "platform/backend/qt/qt_accessible.h"
 #include "platform/backend/qt/qt_convert.h"
+#include "platform/backend/qt/qt_opener.h"
 #include "platform/backend/qt/qt_stop_requests.h"
 #include "platform/backend/qt/qt_tray.h"
 #include "platform/backend/qt/qt_window.h"
@@ -36,18 +33,57 @@ namespace qtbackend {
 
 namespace {
 
-bool UserChosePlatform(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") != nullptr) {
-        return true;
+// The value of one of Qt's own options, given as "-name value" or "--name value".
+const char* QtOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* option = argv[i];
+        option += std::strncmp(option, "--", 2) == 0 ? 2 : option[0] == '-' ? 1 : 0;
+        if (option != argv[i] && std::strcmp(option, name) == 0) {
+            return argv[i + 1];
+        }
     }
-    return std::any_of(argv, argv + argc, [](const char* argument) {
-        return std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0;
-    });
+    return nullptr;
+}
+
+// Empty when the user left the choice to the program; Qt lets its option win over the variable.
+std::string ChosenPlatform(int argc, char** argv) {
+    const char* chosen = QtOption(argc, argv, "platform");
+    if (chosen == nullptr) {
+        chosen = std::getenv("QT_QPA_PLATFORM");
+    }
+    return chosen != nullptr ? chosen : "";
+}
+
+// Qt ends a program whose X display cannot be reached with an abort and a core dump; this
+// says why, in one line, and exits.
+void ExitUnlessDisplayReachable(int argc, char** argv) {
+    const char* display = QtOption(argc, argv, "display");
+    if (display == nullptr) {
+        display = std::getenv("DISPLAY");
+    }
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "%s: needs a graphical desktop, but DISPLAY is not set\n",
+                     program_invocation_short_name);
+        std::exit(EXIT_FAILURE);
+    }
+    xcb_connection_t* probe = xcb_connect(display, nullptr);
+    const bool reached = xcb_connection_has_error(probe) == 0;
+    xcb_disconnect(probe);
+    if (!reached) {
+        std::fprintf(stderr,
+                     "%s: needs a graphical desktop, but cannot connect to the X display \"%s\"\n",
+                     program_invocation_short_name, display);
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 // Window positions and stay-on-top need X11; the choice is not handed on to child processes.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
-    const bool chooseX11 = !UserChosePlatform(argc, argv);
+    const std::string chosen = ChosenPlatform(argc, argv);
+    const bool chooseX11 = chosen.empty();
+    if (chooseX11 || chosen.substr(0, chosen.find(':')) == "xcb") {
+        ExitUnlessDisplayReachable(argc, argv);
+    }
     if (chooseX11) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
@@ -130,79 +166,6 @@ QMessageBox::Icon QtIconOf(backend::MessageIcon icon) {
             break;
     }
     return QMessageBox::NoIcon;
-}
-
-// How long an opener may take before the program goes on without its answer. xdg-open ends as
-// soon as it has handed the document on, except to a handler that runs in the foreground (some
-// browsers do); that one has taken the document, so it counts as opened.
-constexpr std::chrono::milliseconds kOpenerWait = std::chrono::seconds(3);
-constexpr std::chrono::milliseconds kOpenerPoll{20};
-
-// Reaps an opener that outlived the wait, so that it leaves no zombie behind. It is never
-// stopped, not even when the program ends: it may be the browser the page is being read in.
-class LateOpener final : public QObject {
-public:
-    explicit LateOpener(pid_t pid) : QObject(QCoreApplication::instance()), pid_(pid) {
-        startTimer(std::chrono::seconds(1));
-    }
-
-protected:
-    void timerEvent(QTimerEvent* event) override {
-        if (waitpid(pid_, nullptr, WNOHANG) != 0) {
-            killTimer(event->timerId());
-            deleteLater();
-        }
-    }
-
-private:
-    pid_t pid_;
-};
-
-// Starts xdg-open with the target as its one argument, no shell in between. The opener starts
-// with no blocked or ignored signals of the program's own: it may start a browser.
-std::optional<pid_t> StartOpener(std::string target) {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-// Waits for the opener while the windows go on painting and posted messages, timers and the
-// tray go on being served; empty when it still runs after kOpenerWait, otherwise whether it took
-// the document (exit code 0). The user's input waits until the call returns: the call comes
-// from a click, and the clicked control still holds the pointer until the click returns, so
-// input served meanwhile would reach that control instead of the one under the pointer.
-std::optional<bool> OpenerResult(pid_t pid) {
-    std::optional<bool> result;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) {
-            return;
-        }
-        result = ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        loop.quit();
-    });
-    QTimer::singleShot(kOpenerWait, &loop, &QEventLoop::quit);
-    poll.start(kOpenerPoll);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
 }
 
 class QtBackend final : public backend::Backend {
@@ -302,20 +265,7 @@ public:
         box.exec();
     }
 
-    // The target goes to the opener byte for byte: the program's paths come from the file system
-    // as they are, and its web addresses are plain ASCII.
-    bool OpenDocument(std::string_view target) override {
-        const std::optional<pid_t> opener = StartOpener(std::string(target));
-        if (!opener) {
-            return false;
-        }
-        const std::optional<bool> result = OpenerResult(*opener);
-        if (!result) {
-            new LateOpener(*opener);
-            return true;
-        }
-        return *result;
-    }
+    bool OpenDocument(std::string_view target) override { return StartOpener(target); }
 
     int StartTimer(int milliseconds, std::function<void()> callback) override {
         return timers_.Start(milliseconds, std::move(callback));

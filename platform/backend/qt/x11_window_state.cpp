@@ -21,10 +21,12 @@ struct X11Window {
     xcb_window_t root = 0;
 };
 
-// Null connection when Qt runs on another platform.
+// Null connection when Qt runs on another platform. The offscreen platform offers the X11
+// interface too, with no connection or with one its windows do not live on.
 X11Window X11WindowOf(QWidget& widget) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) {
+    if (x11 == nullptr || x11->connection() == nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
         return {};
     }
     xcb_connection_t* connection = x11->connection();

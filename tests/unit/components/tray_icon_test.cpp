@@ -325,7 +325,6 @@ TEST_F(TrayIconTest, ShowDesigningNeitherShowsNorStoresInARunningProgram) {
 class TTrayForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TTrayForm"; }
     TTrayIcon* TrayIcon1 = nullptr;
     TPopupMenu* Popup = nullptr;
     TMenuItem* Esci = nullptr;

@@ -54,7 +54,6 @@ private:
 class TTestForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TTestForm"; }
 
     TImage* Picture = nullptr;
     TLabel* Title = nullptr;
@@ -111,5 +110,4 @@ protected:
 class TOtherForm : public TForm {
 public:
     using TForm::TForm;
-    AnsiString ClassName() const override { return "TOtherForm"; }
 };

@@ -201,7 +201,7 @@ TEST_F(LoopTest, CreateHandlerErrorsAreShownAndCreationGoesOn) {
     EXPECT_EQ(env.backend.messages[0].text, "Invalid data type for 'Autoload'.");
 }
 
-TEST_F(LoopTest, ShellExecuteTellsWhetherAnOpenerTookTheDocument) {
+TEST_F(LoopTest, ShellExecuteTellsWhetherTheOpenerStarted) {
     EXPECT_GT(ShellExecuteA(nullptr, "open", "http://www.tralalino.example/", nullptr, nullptr,
                             SW_SHOWNORMAL),
               32);

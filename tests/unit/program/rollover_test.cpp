@@ -10,8 +10,13 @@ constexpr TColor kOn = 2895804;
 class TPanel : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    AnsiString ClassName() const override { return "TPanel"; }
     const TPropertyTable& Properties() const override { return TControl::Available(); }
+};
+
+// Derives from the arrows' class and says nothing of its own name.
+class TDerivedLabel : public TRLabel {
+public:
+    using TRLabel::TRLabel;
 };
 
 class RolloverTest : public ProgramTest {
@@ -144,6 +149,26 @@ TEST_F(RolloverTest, ALabelWithoutParentOnlyRecoloursItself) {
     loose->ChangeActive(true);
     EXPECT_EQ(ColourOf(loose), 4);
     EXPECT_TRUE(Report->Avanti->Roll());
+}
+
+TEST_F(RolloverTest, ADerivedLabelIsNamedAfterItsOwnClassAndIsNobodysPartner) {
+    auto* derived = new TDerivedLabel(Report);
+    derived->SetParent(Report);
+    derived->SetBounds(10, 5, 20, 20);
+    derived->ChangeColorOff(1);
+    derived->ColorOn = 2;
+    EXPECT_EQ(derived->ClassName(), "TDerivedLabel");
+    EXPECT_EQ(Report->Avanti->ClassName(), "TRLabel");
+
+    derived->ChangeRoll(true);
+    PointAt(Report->Avanti);  // rolls the arrow, and unrolls its partners only
+    EXPECT_TRUE(Report->Avanti->Roll());
+    EXPECT_TRUE(derived->Roll()) << "taken for a TRLabel";
+    EXPECT_EQ(ColourOf(derived), 2);
+    derived->ChangeActive(true);
+    EXPECT_TRUE(derived->Active());
+    Report->Avanti->ChangeActive(true);
+    EXPECT_TRUE(derived->Active()) << "taken for a TRLabel";
 }
 
 TEST(RolloverLabel, PublishesNineteenPropertiesAndSitsOnTheCustomPage) {
