@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
-#include <ranges>
 #include <utility>
 
 #include "platform/autostart.h"
@@ -140,8 +139,8 @@ void TRegistry::Flush() {
     auto inHive = [](const Change& change) { return !IsAutostartKey(change.key); };
     // A failed deletion is not reported; a failed write is, by the first value written.
     auto failed = [&changes](const auto& among) {
-        for (const Change& change : changes | std::views::filter(among)) {
-            if (change.value) {
+        for (const Change& change : changes) {
+            if (among(change) && change.value) {
                 FailedToSet(change.name);
             }
         }
@@ -156,7 +155,10 @@ void TRegistry::Flush() {
         if (!hive) {
             return failed(inHive);
         }
-        for (const Change& change : changes | std::views::filter(inHive)) {
+        for (const Change& change : changes) {
+            if (!inHive(change)) {
+                continue;
+            }
             TRegistryKey& key = hive->Ensure(change.key);
             if (change.value) {
                 key.Set(*change.value);
