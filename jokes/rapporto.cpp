@@ -47,13 +47,18 @@ void TReport::FormCreate(TObject*) {
     TRegistry registry;
     registry.RootKey = HKEY_CURRENT_USER;
     registry.OpenKey(kSettingsKey, true);
-    // Applied as stored, even off the screen.
-    if (registry.ValueExists("X")) {
-        SetLeft(registry.ReadInteger("X"));
-    }
-    if (registry.ValueExists("Y")) {
-        SetTop(registry.ReadInteger("Y"));
-    }
+    // Applied as stored, even off the screen. A value of the wrong type is reported and costs
+    // the window nothing else.
+    Application->Protect([this, &registry] {
+        if (registry.ValueExists("X")) {
+            SetLeft(registry.ReadInteger("X"));
+        }
+    });
+    Application->Protect([this, &registry] {
+        if (registry.ValueExists("Y")) {
+            SetTop(registry.ReadInteger("Y"));
+        }
+    });
     registry.CloseKey();
     Sfondo1->Picture()->SetBitmap(Form1->Sfondo->Picture()->Bitmap());
     Screen->Cursors[kHandCursor] = LoadCursorA(HInstance, "MANO");

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,12 +13,35 @@
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// The path the program was started from. Once an upgrade has replaced the file, the kernel
+// adds " (deleted)" to the link; the path without it is still the one that starts the program.
+AnsiString StartedFrom() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0) {
+        return {};
+    }
+    AnsiString exe(path, static_cast<std::size_t>(length));
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat running {};
+    struct stat named {};
+    if (exe.ends_with(kDeleted) &&
+        (stat("/proc/self/exe", &running) != 0 || stat(exe.c_str(), &named) != 0 ||
+         running.st_dev != named.st_dev || running.st_ino != named.st_ino)) {
+        exe.resize(exe.size() - kDeleted.size());
+    }
+    return exe;
+}
+
+}  // namespace
+
 TApplication::TApplication(std::unique_ptr<backend::Backend> backend)
-    : TComponent(nullptr), backend_(std::move(backend)) {
+    : TComponent(nullptr), backend_(std::move(backend)), exeName_(StartedFrom()) {
     Application = this;
     Screen = new TScreen;
-    AnsiString exe = ExeName();
-    Title = exe.substr(exe.find_last_of('/') + 1);
+    Title = exeName_.substr(exeName_.find_last_of('/') + 1);
     backend_->OnStopRequest([this] { StopRequested(); });
 }
 
@@ -110,9 +134,7 @@ HWND TApplication::Handle() {
 }
 
 AnsiString TApplication::ExeName() const {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return length > 0 ? AnsiString(path, static_cast<std::size_t>(length)) : AnsiString();
+    return exeName_;
 }
 
 void TApplication::ShowException(const Exception& error) {

@@ -58,6 +58,7 @@ public:
 
     // The application's own hidden top-level window.
     HWND Handle();
+    // The executable's path, as the program was started from it.
     AnsiString ExeName() const;
     TIcon* Icon() { return &icon_; }
 
@@ -113,6 +114,7 @@ private:
     void ShowHintFor(TControl* control);
 
     std::unique_ptr<backend::Backend> backend_;
+    AnsiString exeName_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::deque<Posted> posted_;

@@ -1,15 +1,24 @@
 #include "platform/autostart.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <iostream>
+#include <utility>
 
 #include "platform/userfiles.h"
 
 namespace {
 
+constexpr std::string_view kMainGroup = "[Desktop Entry]";
 constexpr std::string_view kExecKey = "Exec=";
+// Marks the entries written here, so that one the user made is never replaced or removed.
+constexpr std::string_view kMarkKey = "X-Registry-Run-Value=";
+// The desktop's own switches for an entry, which a rewrite keeps.
+constexpr std::string_view kDesktopSwitches[] = {"Hidden=", "X-GNOME-Autostart-enabled="};
 
 // The general escapes of a desktop entry's string values, undone before the Exec quoting.
 std::string EscapeString(std::string_view text) {
@@ -92,8 +101,65 @@ std::optional<std::string> EntryFileName(std::string_view name) {
     return lower + ".desktop";
 }
 
-std::filesystem::path AutostartFolder() {
-    return UserConfigHome() / "autostart";
+std::optional<std::filesystem::path> EntryFile(std::string_view name) {
+    std::optional<std::string> file = EntryFileName(name);
+    std::optional<std::filesystem::path> home = UserConfigHome();
+    if (!file || !home) {
+        return std::nullopt;
+    }
+    return *home / "autostart" / *file;
+}
+
+// The lines of the entry's main group; empty when there is no readable entry. Never waits on
+// a FIFO in the entry's place.
+std::optional<std::vector<std::string>> MainGroupLines(const std::filesystem::path& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::string content;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+            content.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        }
+    }
+    close(fd);
+    std::vector<std::string> lines;
+    bool inMainGroup = false;
+    for (std::string_view text = content; !text.empty();) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.starts_with('[')) {
+            inMainGroup = line == kMainGroup;
+        } else if (inMainGroup) {
+            lines.emplace_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string CommentFor(std::string_view title) {
+    return "Comment=Avvio automatico di " + EscapeString(title) + " all'accesso";
+}
+
+// An entry is ours when it carries the mark or, written before there was one, our comment.
+bool WrittenHere(const std::vector<std::string>& lines, std::string_view name) {
+    std::string comment = CommentFor(AnsiToUtf8(name));
+    return std::ranges::any_of(lines, [&](const std::string& line) {
+        return line.starts_with(kMarkKey) || line == comment;
+    });
+}
+
+void TellLeftAlone(const std::filesystem::path& file) {
+    static bool told = false;
+    if (!std::exchange(told, true)) {
+        std::cerr << program_invocation_short_name << ": the autostart entry " << file
+                  << " was not written by this program and is left as it is\n";
+    }
 }
 
 }  // namespace
@@ -154,31 +220,46 @@ std::optional<std::vector<std::string>> SplitDesktopExecValue(std::string_view v
 }
 
 bool WriteAutostartEntry(std::string_view name, std::string_view program) {
-    std::optional<std::string> file = EntryFileName(name);
+    std::optional<std::filesystem::path> file = EntryFile(name);
     if (!file) {
         errno = EINVAL;
         return false;
     }
+    std::optional<std::vector<std::string>> existing = MainGroupLines(*file);
+    std::error_code error;
+    if (std::filesystem::symlink_status(*file, error).type() !=
+            std::filesystem::file_type::not_found &&
+        (!existing || !WrittenHere(*existing, name))) {
+        TellLeftAlone(*file);
+        return true;
+    }
     std::string title = AnsiToUtf8(name);
-    std::string entry = "[Desktop Entry]\nType=Application\nName=" + EscapeString(title) +
-                        "\nComment=Avvio automatico di " + EscapeString(title) +
-                        " all'accesso\nIcon=" + file->substr(0, file->size() - 8) +
-                        "\nExec=" + DesktopExecValue(program) + "\n";
-    return MakeUserFolder(AutostartFolder()) &&
-           ReplaceFileContent(AutostartFolder() / *file, entry, 0644);
+    std::string entry =
+        std::string(kMainGroup) + "\nType=Application\nName=" + EscapeString(title) + "\n" +
+        CommentFor(title) + "\nIcon=" + file->stem().string() +
+        "\nTryExec=" + EscapeString(program) + "\nExec=" + DesktopExecValue(program) + "\n";
+    for (const std::string& line : existing.value_or(std::vector<std::string>{})) {
+        if (std::ranges::any_of(kDesktopSwitches,
+                                [&line](std::string_view key) { return line.starts_with(key); })) {
+            entry += line + "\n";
+        }
+    }
+    entry += std::string(kMarkKey) + EscapeString(title) + "\n";
+    if (!MakeUserFolder(file->parent_path())) {
+        return false;
+    }
+    RemoveStaleTemporaries(*file);
+    return ReplaceFileContent(*file, entry, 0644);
 }
 
 std::optional<AnsiString> ReadAutostartEntry(std::string_view name) {
-    std::optional<std::string> file = EntryFileName(name);
-    std::ifstream in;
+    std::optional<std::filesystem::path> file = EntryFile(name);
+    std::optional<std::vector<std::string>> lines;
     if (file) {
-        in.open(AutostartFolder() / *file, std::ios::binary);
+        lines = MainGroupLines(*file);
     }
-    bool inMainGroup = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-        } else if (inMainGroup && line.starts_with(kExecKey)) {
+    for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
+        if (line.starts_with(kExecKey)) {
             auto arguments = SplitDesktopExecValue(std::string_view(line).substr(kExecKey.size()));
             if (arguments && !arguments->empty()) {
                 return arguments->front();
@@ -190,6 +271,19 @@ std::optional<AnsiString> ReadAutostartEntry(std::string_view name) {
 }
 
 bool RemoveAutostartEntry(std::string_view name) {
-    std::optional<std::string> file = EntryFileName(name);
-    return file && unlink((AutostartFolder() / *file).c_str()) == 0;
+    std::optional<std::filesystem::path> file = EntryFile(name);
+    if (!file) {
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::symlink_status(*file, error).type() ==
+        std::filesystem::file_type::not_found) {
+        return false;
+    }
+    std::optional<std::vector<std::string>> lines = MainGroupLines(*file);
+    if (!lines || !WrittenHere(*lines, name)) {
+        TellLeftAlone(*file);
+        return false;
+    }
+    return unlink(file->c_str()) == 0;
 }

@@ -8,6 +8,10 @@
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
+// The later format's header; its text is Unicode.
+constexpr std::string_view kUnicodeHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Windows-1252 letters fold to lower case: ASCII, the accented capitals and the four
 // capitals of the 0x80 row that have small forms.
@@ -44,6 +48,85 @@ std::string_view TrimRight(std::string_view text) {
     std::size_t end = text.find_last_not_of(" \t\r");
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+        return;
+    }
+    int extra = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    out += static_cast<char>(((0xF0 << (3 - extra)) & 0xFF) | (cp >> (6 * extra)));
+    while (extra-- > 0) {
+        out += static_cast<char>(0x80 | ((cp >> (6 * extra)) & 0x3F));
+    }
+}
+
+// An unpaired surrogate or an odd last byte becomes U+FFFD, which no line can hold.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    auto unit = [&bytes](std::size_t i) -> char32_t {
+        return static_cast<unsigned char>(bytes[i]) |
+               (static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (i + 1 == bytes.size()) {
+            AppendUtf8(out, 0xFFFD);
+            break;
+        }
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+// Lines one after the other, counted from 1, in Windows-1252 however the file was saved.
+class LineReader {
+public:
+    explicit LineReader(std::string_view raw) : text_(raw) {
+        if (raw.starts_with(kUtf16Mark) || (raw.size() >= 2 && raw[0] != 0 && raw[1] == 0)) {
+            transcoded_ = Utf16LeToUtf8(raw.substr(raw.starts_with(kUtf16Mark) ? 2 : 0));
+            text_ = transcoded_;
+            unicode_ = true;
+        } else if (raw.starts_with(kUtf8Mark)) {
+            text_.remove_prefix(kUtf8Mark.size());
+            unicode_ = true;
+        }
+    }
+    bool AtEnd() const { return text_.empty(); }
+    std::size_t Number() const { return number_; }
+    // The later format's header says the text is UTF-8 where no mark said so.
+    void TextIsUnicode() { unicode_ = true; }
+    // The next line without its line end and trailing blanks; empty when it holds a character
+    // that Windows-1252 has not.
+    std::optional<std::string> Next() {
+        std::size_t end = text_.find('\n');
+        std::string_view line = text_.substr(0, end);
+        text_.remove_prefix(end == std::string_view::npos ? text_.size() : end + 1);
+        ++number_;
+        line = TrimRight(line);
+        if (!unicode_) {
+            return std::string(line);
+        }
+        if (!IsAnsiRepresentable(line)) {
+            return std::nullopt;
+        }
+        return Utf8ToAnsi(line);
+    }
+
+private:
+    std::string transcoded_;
+    std::string_view text_;
+    bool unicode_ = false;
+    std::size_t number_ = 0;
+};
 
 // Reads a quoted string with \\ and \" escapes from the front of text; text is left after
 // the closing quote.
@@ -262,24 +345,36 @@ TRegistryKey& THive::Ensure(std::string_view path) {
     return keys.back();
 }
 
-std::optional<THive> ParseHive(std::string_view text) {
+std::optional<THive> ParseHive(std::string_view text, std::size_t* failedLine) {
     THive hive;
+    LineReader lines(text);
+    auto failed = [failedLine](std::size_t number) -> std::optional<THive> {
+        if (failedLine != nullptr) {
+            *failedLine = number;
+        }
+        return std::nullopt;
+    };
     // Indexes by folded name, so that a long file is read in linear time.
     std::unordered_map<std::string, std::size_t> keyIndex;
     std::vector<std::unordered_map<std::string, std::size_t>> valueIndex;
     std::size_t key = 0;
     bool headerSeen = false;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string line(TrimRight(text.substr(0, end)));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!lines.AtEnd()) {
+        std::optional<std::string> next = lines.Next();
+        if (!next) {
+            return failed(lines.Number());
+        }
+        std::string line = std::move(*next);
+        std::size_t number = lines.Number();
         // A long hex list goes on over lines that end in a backslash.
         if (!line.empty() && line.back() == '\\' && IsHexValue(line)) {
-            while (!line.empty() && line.back() == '\\' && !text.empty()) {
+            while (!line.empty() && line.back() == '\\' && !lines.AtEnd()) {
                 line.pop_back();
-                end = text.find('\n');
-                line += TrimLeft(TrimRight(text.substr(0, end)));
-                text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+                next = lines.Next();
+                if (!next) {
+                    return failed(lines.Number());
+                }
+                line += TrimLeft(*next);
             }
         }
         std::string_view rest = TrimLeft(line);
@@ -287,13 +382,15 @@ std::optional<THive> ParseHive(std::string_view text) {
             continue;
         }
         if (!headerSeen) {
-            if (rest != kHeader) {
-                return std::nullopt;
+            if (rest == kUnicodeHeader) {
+                lines.TextIsUnicode();
+            } else if (rest != kHeader) {
+                return failed(number);
             }
             headerSeen = true;
         } else if (rest.front() == '[') {
             if (rest.back() != ']' || rest.size() < 3 || rest[1] == '-') {
-                return std::nullopt;
+                return failed(number);
             }
             std::string_view path = rest.substr(1, rest.size() - 2);
             auto [found, added] = keyIndex.try_emplace(Folded(path), hive.keys.size());
@@ -309,17 +406,17 @@ std::optional<THive> ParseHive(std::string_view text) {
             } else {
                 auto name = TakeQuoted(rest);
                 if (!name) {
-                    return std::nullopt;
+                    return failed(number);
                 }
                 value.name = std::move(*name);
             }
             rest = TrimLeft(rest);
             if (key == 0 || rest.empty() || rest.front() != '=') {
-                return std::nullopt;
+                return failed(number);
             }
             auto data = ParseData(TrimLeft(rest.substr(1)));
             if (!data) {
-                return std::nullopt;
+                return failed(number);
             }
             std::vector<TRegistryValue>& values = hive.keys[key - 1].values;
             auto [found, added] =
@@ -334,7 +431,7 @@ std::optional<THive> ParseHive(std::string_view text) {
         }
     }
     if (!headerSeen) {
-        return std::nullopt;
+        return failed(lines.Number() + 1);
     }
     return hive;
 }

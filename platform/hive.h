@@ -1,7 +1,9 @@
 // The per-user registry as text in the registry-export syntax: a "REGEDIT4" header, then
 // "[HKEY_CURRENT_USER\path]" key lines each followed by its values, "name"=dword:0000002a,
 // "name"="text" (\\ and \" escaped) and, for any other type, "name"=hex(N):0a,0b so that a
-// value the program does not know survives a rewrite. Text is Windows-1252 bytes.
+// value the program does not know survives a rewrite. Text is Windows-1252 bytes. Exports of
+// the later format ("Windows Registry Editor Version 5.00", UTF-16LE or UTF-8, with or without
+// a byte order mark) are read too; the hive is always written in the first.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,7 @@ struct THive {
     TRegistryKey& Ensure(std::string_view path);
 };
 
-// Empty when the text is not a well-formed hive.
-std::optional<THive> ParseHive(std::string_view text);
+// Empty when the text is not a well-formed hive; then failedLine, when given, is the number
+// of the first line that could not be read, from 1.
+std::optional<THive> ParseHive(std::string_view text, std::size_t* failedLine = nullptr);
 std::string FormatHive(const THive& hive);

@@ -1,7 +1,13 @@
 #include "platform/registry.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <utility>
+
 #include "platform/autostart.h"
 #include "platform/hivefile.h"
+#include "platform/userfiles.h"
 
 namespace {
 
@@ -24,7 +30,27 @@ AnsiString JoinPath(std::string_view base, std::string_view relative) {
     return path;
 }
 
+bool IsAutostartKey(std::string_view path) {
+    return SameRegistryName(path, kAutostartKey);
+}
+
+[[noreturn]] void FailedToSet(const AnsiString& name) {
+    throw ERegistryException(FmtStr("Failed to set data for '%s'", name));
+}
+
 }  // namespace
+
+TRegistry::~TRegistry() noexcept(false) {
+    if (std::uncaught_exceptions() > uncaughtAtStart_) {
+        // What was written before the error under way is stored; that error is the one told.
+        try {
+            Flush();
+        } catch (const ERegistryException&) {
+        }
+        return;
+    }
+    Flush();
+}
 
 bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     AnsiString base(!key.starts_with('\\') && current_ ? *current_ : kRootName);
@@ -33,10 +59,8 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
         return false;
     }
     AnsiString path = JoinPath(base, key);
-    // A created key reaches the file with its first value: an empty key holds nothing to lose,
-    // and writing it at once would put a file write and two fsyncs before a first start's window.
-    if (canCreate || SameRegistryName(path, kAutostartKey) ||
-        ReadHiveFile(UserHivePath()).Exists(path)) {
+    // A created key reaches the file with its first value: an empty key holds nothing to lose.
+    if (canCreate || IsAutostartKey(path) || Hive().Exists(path)) {
         current_ = path;
     }
     return current_.has_value();
@@ -47,39 +71,116 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::InAutostartKey() const {
-    return current_ && SameRegistryName(*current_, kAutostartKey);
+    return current_ && IsAutostartKey(*current_);
 }
 
-std::optional<TRegistryValue> TRegistry::Query(const AnsiString& name) const {
+THive& TRegistry::Hive() {
+    if (!hive_) {
+        std::optional<std::filesystem::path> file = UserHivePath();
+        hive_ = file ? ReadHiveFile(*file) : THive{};
+    }
+    return *hive_;
+}
+
+std::optional<TRegistryValue> TRegistry::Query(const AnsiString& name) {
     if (!current_) {
         return std::nullopt;
     }
     if (InAutostartKey()) {
+        auto written =
+            std::ranges::find_if(changes_.rbegin(), changes_.rend(), [&](const Change& change) {
+                return IsAutostartKey(change.key) && SameRegistryName(change.name, name);
+            });
+        if (written != changes_.rend()) {
+            return written->value;
+        }
         std::optional<AnsiString> program = ReadAutostartEntry(name);
         if (!program) {
             return std::nullopt;
         }
         return TRegistryValue{name, REG_SZ, *program + '\0'};
     }
-    THive hive = ReadHiveFile(UserHivePath());
-    const TRegistryKey* key = hive.Find(*current_);
+    const TRegistryKey* key = Hive().Find(*current_);
     const TRegistryValue* value = key != nullptr ? key->Find(name) : nullptr;
     return value != nullptr ? std::optional(*value) : std::nullopt;
 }
 
-void TRegistry::Store(const TRegistryValue& value) {
-    bool stored = false;
-    if (InAutostartKey()) {
-        // Only a program's path makes an autostart entry.
-        stored = value.type == REG_SZ &&
-                 WriteAutostartEntry(value.name,
-                                     std::string_view(value.data).substr(0, value.data.size() - 1));
-    } else if (current_) {
-        stored = UpdateHiveFile(UserHivePath(),
-                                [this, &value](THive& hive) { hive.Ensure(*current_).Set(value); });
+void TRegistry::Record(const AnsiString& name, std::optional<TRegistryValue> value) {
+    if (!current_) {
+        FailedToSet(name);
     }
-    if (!stored) {
-        throw ERegistryException(FmtStr("Failed to set data for '%s'", value.name));
+    if (!InAutostartKey()) {
+        TRegistryKey& key = Hive().Ensure(*current_);
+        if (value) {
+            key.Set(*value);
+        } else {
+            key.Remove(name);
+        }
+    }
+    changes_.push_back({*current_, name, std::move(value)});
+}
+
+void TRegistry::Flush() {
+    std::vector<Change> changes = std::move(changes_);
+    changes_.clear();
+    if (changes.empty()) {
+        return;
+    }
+    std::optional<std::filesystem::path> file = UserHivePath();
+    if (!file) {
+        static bool told = false;
+        if (!std::exchange(told, true)) {
+            std::cerr << program_invocation_short_name
+                      << ": neither HOME nor XDG_CONFIG_HOME is set and the user has no home "
+                         "folder: the settings are not stored\n";
+        }
+        return;
+    }
+    auto inHive = [](const Change& change) { return !IsAutostartKey(change.key); };
+    // A failed deletion is not reported; a failed write is, by the first value written.
+    auto failed = [&changes](const auto& among) {
+        for (const Change& change : changes) {
+            if (among(change) && change.value) {
+                FailedToSet(change.name);
+            }
+        }
+    };
+    auto any = [](const Change&) { return true; };
+    THiveLock lock(*file);
+    if (!lock.Held()) {
+        return failed(any);
+    }
+    if (std::ranges::any_of(changes, inHive)) {
+        std::optional<THive> hive = LoadHiveLocked(*file);
+        if (!hive) {
+            return failed(inHive);
+        }
+        for (const Change& change : changes) {
+            if (!inHive(change)) {
+                continue;
+            }
+            TRegistryKey& key = hive->Ensure(change.key);
+            if (change.value) {
+                key.Set(*change.value);
+            } else {
+                key.Remove(change.name);
+            }
+        }
+        if (!WriteHiveLocked(*file, *hive)) {
+            return failed(inHive);
+        }
+    }
+    for (const Change& change : changes) {
+        if (inHive(change)) {
+            continue;
+        }
+        if (!change.value) {
+            RemoveAutostartEntry(change.name);
+        } else if (!WriteAutostartEntry(change.name,
+                                        std::string_view(change.value->data)
+                                            .substr(0, change.value->data.size() - 1))) {
+            FailedToSet(change.name);
+        }
     }
 }
 
@@ -99,20 +200,22 @@ int TRegistry::ReadInteger(const AnsiString& name) {
 }
 
 void TRegistry::WriteInteger(const AnsiString& name, int value) {
-    Store({name, REG_DWORD, DwordData(static_cast<std::uint32_t>(value))});
+    // Only a program's path makes an autostart entry.
+    if (InAutostartKey()) {
+        FailedToSet(name);
+    }
+    Record(name, TRegistryValue{name, REG_DWORD, DwordData(static_cast<std::uint32_t>(value))});
 }
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
-    Store({name, REG_SZ, value + '\0'});
+    Record(name, TRegistryValue{name, REG_SZ, value + '\0'});
 }
 
 bool TRegistry::DeleteValue(const AnsiString& name) {
-    if (InAutostartKey()) {
-        return RemoveAutostartEntry(name);
+    bool existed = Query(name).has_value();
+    // An entry whose program cannot be read is still the program's to remove.
+    if (existed || InAutostartKey()) {
+        Record(name, std::nullopt);
     }
-    if (!Query(name)) {
-        return false;
-    }
-    return UpdateHiveFile(UserHivePath(),
-                          [this, &name](THive& hive) { hive.Ensure(*current_).Remove(name); });
+    return existed;
 }

@@ -70,10 +70,13 @@ void TForm1::FormCreate(TObject*) {
     TRegistry registry;
     registry.RootKey = HKEY_CURRENT_USER;
     registry.OpenKey(kSettingsKey, true);
-    for (auto [name, item] : OptionItems(*this)) {
-        if (registry.ValueExists(name)) {
-            item->Checked = registry.ReadInteger(name) != 0;
-        }
+    // A value of the wrong type is reported and costs the other options nothing.
+    for (const auto& option : OptionItems(*this)) {
+        Application->Protect([&registry, &option] {
+            if (registry.ValueExists(option.first)) {
+                option.second->Checked = registry.ReadInteger(option.first) != 0;
+            }
+        });
     }
     registry.CloseKey();
 
@@ -87,7 +90,8 @@ void TForm1::ItemEsciClick(TObject*) {
 }
 
 // Stores the options and the joke window's position, and registers the program to start with
-// the desktop session or withdraws it; a failed write stops the close.
+// the desktop session or withdraws it, all at once when the registry object goes; a failed
+// write stops the close.
 void TForm1::FormClose(TObject*, TCloseAction&) {
     TRegistry registry;
     registry.RootKey = HKEY_CURRENT_USER;

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/backend/qt/guarded_call.h"
 
@@ -17,6 +21,8 @@ namespace {
 
 int wakeUp[2] = {-1, -1};  // read end, write end
 
+StopRequests* listening = nullptr;
+
 extern "C" void OnStopSignal(int) {
     const int saved = errno;
     const char byte = 1;
@@ -24,11 +30,27 @@ extern "C" void OnStopSignal(int) {
     errno = saved;
 }
 
+// A handler rather than SIG_IGN, which the programs the program starts would inherit.
+extern "C" void OnBrokenPipe(int) {}
+
+extern "C" void OnProcessExit() {
+    StopRequests::AtExit();
+}
+
+bool DisplayLost() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr && xcb_connection_has_error(x11->connection()) != 0;
+}
+
 }  // namespace
 
 StopRequests::StopRequests() = default;
 
 StopRequests::~StopRequests() {
+    if (listening == this) {
+        listening = nullptr;
+    }
     if (notifier_) {
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
@@ -56,10 +78,27 @@ void StopRequests::Listen(std::function<void()> stop) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         sigaction(signal, &action, nullptr);
     }
+    action.sa_handler = OnBrokenPipe;
+    sigaction(SIGPIPE, &action, nullptr);
+    static const bool atExitRegistered = std::atexit(OnProcessExit) == 0;
+    if (atExitRegistered) {
+        listening = this;
+    }
     // Without a session manager nothing announces the session's end on X11; the session's
     // processes then get SIGTERM or SIGHUP instead.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, notifier_.get(),
                      [this](QSessionManager&) { Serve(); });
+}
+
+void StopRequests::AtExit() {
+    StopRequests* requests = std::exchange(listening, nullptr);
+    if (requests == nullptr || !DisplayLost()) {
+        return;
+    }
+    std::fprintf(stderr, "%s: the connection to the display was lost\n",
+                 program_invocation_short_name);
+    CallGuarded(requests->stop_);
+    _exit(0);
 }
 
 void StopRequests::Serve() {

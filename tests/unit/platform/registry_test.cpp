@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <tuple>
 
 #include "platform/autostart.h"
 #include "platform/hive.h"
 #include "platform/hivefile.h"
+#include "tests/unit/platform/registry_error.h"
 #include "tests/unit/temp_config_home.h"
 
 namespace {
@@ -37,15 +39,6 @@ protected:
 
     TempConfigHome home;
 };
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ERegistryException& error) {
-        return error.Message;
-    }
-    return "(no error)";
-}
 
 TEST_F(RegistryTest, IntegersComeBackThroughTheFileInTwosComplement) {
     const std::tuple<const char*, int, const char*> cases[] = {
@@ -79,28 +72,34 @@ TEST_F(RegistryTest, OpeningWithCreateMakesTheKeyAndWithoutItFindsNothing) {
     EXPECT_FALSE(registry.ValueExists("X"));
     EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("X", 1); }), "Failed to set data for 'X'");
 
-    // The created key is written with its first value, not before.
-    EXPECT_TRUE(registry.OpenKey(kSettingsKey, true));
-    EXPECT_FALSE(registry.ValueExists("X"));
-    EXPECT_FALSE(std::filesystem::exists(home.Hive()));
-    registry.WriteInteger("X", 1);
+    // The created key is written with its first value, when the object goes, not before.
+    {
+        TRegistry creating;
+        EXPECT_TRUE(creating.OpenKey(kSettingsKey, true));
+        EXPECT_FALSE(creating.ValueExists("X"));
+        creating.WriteInteger("X", 1);
+        EXPECT_EQ(creating.ReadInteger("X"), 1);
+        EXPECT_FALSE(std::filesystem::exists(home.Hive()));
+    }
     EXPECT_EQ(HiveText(),
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\software\\ZI "
               "Duzorazu\\Tralalino]\n\"X\"=dword:00000001\n\n");
     // A parent of a stored key exists too, and a path below the current key is relative.
-    EXPECT_TRUE(registry.OpenKey("\\software\\ZI Duzorazu", false));
-    EXPECT_TRUE(registry.OpenKey("Tralalino", false));
-    registry.WriteInteger("Y", 5);
-    EXPECT_EQ(Open().ReadInteger("Y"), 5);
-    registry.CloseKey();
-    EXPECT_FALSE(registry.ValueExists("Y"));
+    TRegistry relative;
+    EXPECT_TRUE(relative.OpenKey("\\software\\ZI Duzorazu", false));
+    EXPECT_TRUE(relative.OpenKey("Tralalino", false));
+    relative.WriteInteger("Y", 5);
+    relative.CloseKey();
+    EXPECT_FALSE(relative.ValueExists("Y"));
 }
 
 TEST_F(RegistryTest, KeyAndValueNamesIgnoreCase) {
     Open().WriteInteger("Una al giorno", 1);
-    TRegistry registry = Open("\\SOFTWARE\\zi duzorazu\\TRALALINO");
-    EXPECT_TRUE(registry.ValueExists("UNA AL GIORNO"));
-    registry.WriteInteger("una AL giorno", 0);
+    {
+        TRegistry registry = Open("\\SOFTWARE\\zi duzorazu\\TRALALINO");
+        EXPECT_TRUE(registry.ValueExists("UNA AL GIORNO"));
+        registry.WriteInteger("una AL giorno", 0);
+    }
     EXPECT_EQ(Open().ReadInteger("Una al giorno"), 0);
     THive hive = ParsedHive();
     ASSERT_EQ(hive.keys.size(), 1u);
@@ -129,17 +128,19 @@ TEST_F(RegistryTest, ReadingAnIntegerOfAnotherTypeFailsBySizeThenType) {
         {"Long dword", "Failed to get data for 'Long dword'"},
         {"Missing", "Failed to get data for 'Missing'"},
     };
-    TRegistry registry = Open();
-    for (const auto& [name, message] : failures) {
-        EXPECT_EQ(ErrorOf([&] { registry.ReadInteger(name); }), message);
-        EXPECT_EQ(registry.ValueExists(name), std::string_view(name) != "Missing") << name;
+    {
+        TRegistry registry = Open();
+        for (const auto& [name, message] : failures) {
+            EXPECT_EQ(ErrorOf([&] { registry.ReadInteger(name); }), message);
+            EXPECT_EQ(registry.ValueExists(name), std::string_view(name) != "Missing") << name;
+        }
+        EXPECT_EQ(registry.ReadInteger("Short dword"), 42);
+        EXPECT_EQ(registry.ReadInteger(""), 7);
+        // Writing replaces a value of any type.
+        registry.WriteInteger("Long text", 9);
+        EXPECT_EQ(registry.ReadInteger("Long text"), 9);
+        registry.WriteString("Short dword", "a \"quoted\" C:\\path");
     }
-    EXPECT_EQ(registry.ReadInteger("Short dword"), 42);
-    EXPECT_EQ(registry.ReadInteger(""), 7);
-    // Writing replaces a value of any type.
-    registry.WriteInteger("Long text", 9);
-    EXPECT_EQ(registry.ReadInteger("Long text"), 9);
-    registry.WriteString("Short dword", "a \"quoted\" C:\\path");
     EXPECT_NE(HiveText().find("\"Short dword\"=\"a \\\"quoted\\\" C:\\\\path\"\n"),
               std::string::npos)
         << HiveText();
@@ -193,7 +194,6 @@ TEST_F(RegistryTest, ABrokenHiveIsMovedAsideKeptAndTheStoreStartsEmpty) {
         "REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"X\"=\"open\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\a]\n\"X\"=hex:1,2g\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\a\n",
-        "Windows Registry Editor Version 5.00\n",
     };
     for (const char* content : broken) {
         SCOPED_TRACE(content);
@@ -201,8 +201,8 @@ TEST_F(RegistryTest, ABrokenHiveIsMovedAsideKeptAndTheStoreStartsEmpty) {
         WriteHive(content);
 
         testing::internal::CaptureStderr();
-        TRegistry registry = Open();
-        bool exists = registry.ValueExists("X");
+        auto registry = std::make_unique<TRegistry>(Open());
+        bool exists = registry->ValueExists("X");
         std::string said = testing::internal::GetCapturedStderr();
 
         EXPECT_FALSE(exists);
@@ -212,7 +212,8 @@ TEST_F(RegistryTest, ABrokenHiveIsMovedAsideKeptAndTheStoreStartsEmpty) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(aside[0].string()), std::string::npos) << said;
 
-        registry.WriteInteger("X", 4);
+        registry->WriteInteger("X", 4);
+        registry.reset();
         EXPECT_EQ(Open().ReadInteger("X"), 4);
         EXPECT_EQ(TempConfigHome::Read(aside[0]), content);
     }
@@ -222,23 +223,26 @@ TEST_F(RegistryTest, AFolderThatCannotBeWrittenFailsTheWrite) {
     // A file where the folder should be stops even a privileged user.
     TempConfigHome::Write(home.Path() / "tralalino", "in the way");
     TempConfigHome::Write(home.Path() / "autostart", "in the way");
-    TRegistry registry;
-    EXPECT_TRUE(registry.OpenKey(kSettingsKey, true));
-    EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("X", 1); }), "Failed to set data for 'X'");
-    registry.OpenKey(kRunKey, true);
-    EXPECT_EQ(ErrorOf([&] { registry.WriteString("Tralalino", "/usr/bin/tralalino"); }),
+    EXPECT_EQ(ErrorOf([] {
+                  TRegistry registry;
+                  EXPECT_TRUE(registry.OpenKey(kSettingsKey, true));
+                  registry.WriteInteger("X", 1);
+              }),
+              "Failed to set data for 'X'");
+    EXPECT_EQ(ErrorOf([] { Open(kRunKey).WriteString("Tralalino", "/usr/bin/tralalino"); }),
               "Failed to set data for 'Tralalino'");
-    EXPECT_FALSE(registry.DeleteValue("Tralalino"));
+    EXPECT_FALSE(Open(kRunKey).DeleteValue("Tralalino"));
     EXPECT_EQ(TempConfigHome::Read(home.Path() / "tralalino"), "in the way");
 }
 
 TEST_F(RegistryTest, TheRunKeyIsTheAutostartFolder) {
     const char* program = "/opt/VD Ferlocchi/tralalino";
-    TRegistry registry = Open(kRunKey);
-    EXPECT_FALSE(registry.ValueExists("Tralalino"));
-    EXPECT_FALSE(registry.DeleteValue("Tralalino"));  // missing is no error
-
-    registry.WriteString("Tralalino", program);
+    {
+        TRegistry registry = Open(kRunKey);
+        EXPECT_FALSE(registry.ValueExists("Tralalino"));
+        EXPECT_FALSE(registry.DeleteValue("Tralalino"));  // missing is no error
+        registry.WriteString("Tralalino", program);
+    }
     std::string entry = TempConfigHome::Read(home.AutostartEntry());
     for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Tralalino\n",
                              "\nIcon=tralalino\n", "\nExec=\"/opt/VD Ferlocchi/tralalino\"\n"}) {
@@ -291,12 +295,14 @@ TEST_F(RegistryTest, TwoProcessesWritingInTurnNeverCorruptOrLoseValues) {
     auto writer = [](int id) {
         std::string own = "Writer " + std::to_string(id);
         for (int i = 0; i < kWrites; ++i) {
-            TRegistry registry;
-            registry.OpenKey(kSettingsKey, true);
-            registry.WriteInteger(own, i);
-            registry.WriteInteger("X", id * 1000 + i);
-            registry.CloseKey();
-            auto hive = ParseHive(TempConfigHome::Read(UserHivePath()));
+            {
+                TRegistry registry;
+                registry.OpenKey(kSettingsKey, true);
+                registry.WriteInteger(own, i);
+                registry.WriteInteger("X", id * 1000 + i);
+                registry.CloseKey();
+            }
+            auto hive = ParseHive(TempConfigHome::Read(*UserHivePath()));
             if (!hive) {
                 return 1;
             }

@@ -69,77 +69,49 @@ struct StoredCase {
     int left;
     int top;
     const char* message;  // in the error box at start; empty: none
-    bool picture;         // whether the joke window got its background
-    int hintPause;        // the last step of the main window's creation ran, or not
 };
 
 const StoredCase kStoredCases[] = {
-    {"Empty", "", {true, true, false}, 235, 235, "", true, 0},
+    {"Empty", "", {true, true, false}, 235, 235, ""},
     {"AutocloseSetAutoloadClear",
      "\"Autoclose\"=dword:00000001\n\"Autoload\"=dword:00000000\n",
      {false, true, true},
      235,
      235,
-     "",
-     true,
-     0},
-    {"SevenCountsAsSet",
-     "\"Autoclose\"=dword:00000007\n",
-     {true, true, true},
-     235,
-     235,
-     "",
-     true,
-     0},
-    {"UnaAlGiornoClear",
-     "\"una al giorno\"=dword:00000000\n",
-     {true, false, false},
-     235,
-     235,
-     "",
-     true,
-     0},
+     ""},
+    {"SevenCountsAsSet", "\"Autoclose\"=dword:00000007\n", {true, true, true}, 235, 235, ""},
+    {"UnaAlGiornoClear", "\"una al giorno\"=dword:00000000\n", {true, false, false}, 235, 235, ""},
     {"NegativeX",
      "\"X\"=dword:ffffff9c\n\"Y\"=dword:00000010\n",
      {true, true, false},
      -100,
      16,
-     "",
-     true,
-     0},
-    {"OnlyX", "\"X\"=dword:0000012c\n", {true, true, false}, 300, 235, "", true, 0},
+     ""},
+    {"OnlyX", "\"X\"=dword:0000012c\n", {true, true, false}, 300, 235, ""},
     {"TextAutoload",
      "\"Autoload\"=\"1\"\n\"Una al giorno\"=dword:00000000\n\"Autoclose\"=dword:00000001\n",
-     {true, true, false},
+     {true, false, true},
      235,
      235,
-     "Invalid data type for 'Autoload'.",
-     true,
-     500},
+     "Invalid data type for 'Autoload'."},
     {"BinaryUnaAlGiorno",
-     "\"Autoload\"=dword:00000000\n\"Una al giorno\"=hex:00,00,00,00,00\n",
-     {false, true, false},
+     "\"Autoload\"=dword:00000000\n\"Una al giorno\"=hex:00,00,00,00,00\n\"Autoclose\"=dword:1\n",
+     {false, true, true},
      235,
      235,
-     "Failed to get data for 'Una al giorno'.",
-     true,
-     500},
+     "Failed to get data for 'Una al giorno'."},
     {"LongTextX",
      "\"X\"=\"abcdef\"\n\"Y\"=dword:00000010\n",
      {true, true, false},
      235,
-     235,
-     "Failed to get data for 'X'.",
-     false,
-     0},
+     16,
+     "Failed to get data for 'X'."},
     {"ShortTextY",
      "\"X\"=dword:00000040\n\"Y\"=\"7\"\n",
      {true, true, false},
      64,
      235,
-     "Invalid data type for 'Y'.",
-     false,
-     0},
+     "Invalid data type for 'Y'."},
 };
 
 class StoredSettingsTest : public SettingsTest, public ::testing::WithParamInterface<StoredCase> {
@@ -149,7 +121,8 @@ protected:
               TempConfigHome::Write(home.Hive(), SettingsHive(GetParam().values));
               // An entry from an earlier run, which an exit with the option clear removes.
               TempConfigHome::Write(home.AutostartEntry(),
-                                    "[Desktop Entry]\nType=Application\nExec=/old/tralalino\n");
+                                    "[Desktop Entry]\nType=Application\nExec=/old/tralalino\n"
+                                    "X-Registry-Run-Value=Tralalino\n");
           }) {}
 };
 
@@ -167,9 +140,10 @@ TEST_P(StoredSettingsTest, StartReadsThemAndTheNextExitStoresThemWhole) {
         EXPECT_EQ(backend.messages[0].text, c.message);
         EXPECT_EQ(backend.messages[0].icon, backend::MessageIcon::Error);
     }
-    EXPECT_EQ(!Report->Sfondo1->Picture()->Bitmap()->Empty(), c.picture);
-    EXPECT_EQ(Report->VD->Cursor != crDefault, c.picture);
-    EXPECT_EQ(Application->HintPause, c.hintPause);
+    // A value of the wrong type costs nothing else: the rest of both create handlers ran.
+    EXPECT_FALSE(Report->Sfondo1->Picture()->Bitmap()->Empty());
+    EXPECT_NE(Report->VD->Cursor, crDefault);
+    EXPECT_EQ(Application->HintPause, 0);
     EXPECT_TRUE(Report->Visible()) << "the program runs on";
 
     std::size_t shown = backend.messages.size();
