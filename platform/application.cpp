@@ -1,12 +1,9 @@
 #include "platform/application.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <iostream>
 
 #include "platform/controls.h"
+#include "platform/filepath.h"
 #include "platform/forms.h"
 #include "platform/screen.h"
 
@@ -53,7 +50,7 @@ void TApplication::StopRequested() {
         try {
             mainForm_->Close();
         } catch (const std::exception& error) {
-            std::cerr << program_invocation_short_name
+            std::cerr << ExtractFileName(ExeName())
                       << ": ending without storing the settings: " << error.what() << '\n';
         }
     }
@@ -107,12 +104,6 @@ void TApplication::WindowDestroyed(HWND window) {
 
 HWND TApplication::Handle() {
     return &handle_;
-}
-
-AnsiString TApplication::ExeName() const {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    return length > 0 ? AnsiString(path, static_cast<std::size_t>(length)) : AnsiString();
 }
 
 void TApplication::ShowException(const Exception& error) {

@@ -42,10 +42,6 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     return current_.has_value();
 }
 
-void TRegistry::CloseKey() {
-    current_.reset();
-}
-
 bool TRegistry::InAutostartKey() const {
     return current_ && SameRegistryName(*current_, kAutostartKey);
 }
@@ -81,29 +77,6 @@ void TRegistry::Store(const TRegistryValue& value) {
     if (!stored) {
         throw ERegistryException(FmtStr("Failed to set data for '%s'", value.name));
     }
-}
-
-bool TRegistry::ValueExists(const AnsiString& name) {
-    return Query(name).has_value();
-}
-
-int TRegistry::ReadInteger(const AnsiString& name) {
-    std::optional<TRegistryValue> value = Query(name);
-    if (!value || value->data.size() > 4) {
-        throw ERegistryException(FmtStr("Failed to get data for '%s'", name));
-    }
-    if (value->type != REG_DWORD) {
-        throw ERegistryException(FmtStr("Invalid data type for '%s'", name));
-    }
-    return static_cast<int>(DwordOf(value->data));
-}
-
-void TRegistry::WriteInteger(const AnsiString& name, int value) {
-    Store({name, REG_DWORD, DwordData(static_cast<std::uint32_t>(value))});
-}
-
-void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
-    Store({name, REG_SZ, value + '\0'});
 }
 
 bool TRegistry::DeleteValue(const AnsiString& name) {
