@@ -89,11 +89,10 @@ HFONT FontCache::Get(const backend::FontSpec& font) {
     return made;
 }
 
+// In logical coordinates, which a paint of part of the window has moved from the device's.
 void GdiCanvas::SetClip(const backend::Rect& clip) {
-    HRGN region =
-        CreateRectRgn(clip.left, clip.top, clip.left + clip.width, clip.top + clip.height);
-    SelectClipRgn(dc_, region);
-    DeleteObject(region);
+    SelectClipRgn(dc_, nullptr);
+    IntersectClipRect(dc_, clip.left, clip.top, clip.left + clip.width, clip.top + clip.height);
 }
 
 void GdiCanvas::FillRect(const backend::Rect& area, backend::Rgb colour) {
