@@ -17,3 +17,13 @@ if [ ! -f build-win/build.ninja ]; then
     -DTRALALINO_HOST_RC="$root/build/tools/rc/tralalino-rc" >/dev/null
 fi
 cmake --build build-win "$@"
+
+# The zip to hand out: the executable, without its debugging symbols, and its help page in a
+# folder named help beside it, where the program looks for it.
+stage=build-win/zip/Tralalino
+rm -rf build-win/zip
+mkdir -p "$stage/help"
+x86_64-w64-mingw32-strip -o "$stage/tralalino.exe" build-win/shell/tralalino.exe
+cp resources/help/index.html resources/help/joke-window.png "$stage/help/"
+(cd build-win/zip && cmake -E tar cf ../tralalino-windows.zip --format=zip Tralalino)
+echo "build-win/tralalino-windows.zip"
