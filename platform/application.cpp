@@ -1,47 +1,19 @@
 #include "platform/application.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <iostream>
 
 #include "platform/controls.h"
+#include "platform/filepath.h"
 #include "platform/forms.h"
 #include "platform/screen.h"
 
 TApplication* Application = nullptr;
 
-namespace {
-
-// The path the program was started from. Once an upgrade has replaced the file, the kernel
-// adds " (deleted)" to the link; the path without it is still the one that starts the program.
-AnsiString StartedFrom() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0) {
-        return {};
-    }
-    AnsiString exe(path, static_cast<std::size_t>(length));
-    constexpr std::string_view kDeleted = " (deleted)";
-    struct stat running {};
-    struct stat named {};
-    if (exe.ends_with(kDeleted) &&
-        (stat("/proc/self/exe", &running) != 0 || stat(exe.c_str(), &named) != 0 ||
-         running.st_dev != named.st_dev || running.st_ino != named.st_ino)) {
-        exe.resize(exe.size() - kDeleted.size());
-    }
-    return exe;
-}
-
-}  // namespace
-
 TApplication::TApplication(std::unique_ptr<backend::Backend> backend)
-    : TComponent(nullptr), backend_(std::move(backend)), exeName_(StartedFrom()) {
+    : TComponent(nullptr), backend_(std::move(backend)), exeName_(RunningExecutable()) {
     Application = this;
     Screen = new TScreen;
-    Title = exeName_.substr(exeName_.find_last_of('/') + 1);
+    Title = ExtractFileName(exeName_);
     backend_->OnStopRequest([this] { StopRequested(); });
 }
 
@@ -77,7 +49,7 @@ void TApplication::StopRequested() {
         try {
             mainForm_->Close();
         } catch (const std::exception& error) {
-            std::cerr << program_invocation_short_name
+            std::cerr << ExtractFileName(ExeName())
                       << ": ending without storing the settings: " << error.what() << '\n';
         }
     }

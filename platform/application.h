@@ -104,6 +104,8 @@ private:
         void ShowCommand(int) override {}
     };
 
+    // Where the running program's file is, as the system it runs on tells it.
+    static AnsiString RunningExecutable();
     void FormCreated(TForm& form);
     // The session ends or a stop signal came: the main form closes as at a normal exit, and
     // the program ends even when its close handling fails.

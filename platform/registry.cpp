@@ -66,10 +66,6 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     return current_.has_value();
 }
 
-void TRegistry::CloseKey() {
-    current_.reset();
-}
-
 bool TRegistry::InAutostartKey() const {
     return current_ && IsAutostartKey(*current_);
 }
@@ -182,21 +178,6 @@ void TRegistry::Flush() {
             FailedToSet(change.name);
         }
     }
-}
-
-bool TRegistry::ValueExists(const AnsiString& name) {
-    return Query(name).has_value();
-}
-
-int TRegistry::ReadInteger(const AnsiString& name) {
-    std::optional<TRegistryValue> value = Query(name);
-    if (!value || value->data.size() > 4) {
-        throw ERegistryException(FmtStr("Failed to get data for '%s'", name));
-    }
-    if (value->type != REG_DWORD) {
-        throw ERegistryException(FmtStr("Invalid data type for '%s'", name));
-    }
-    return static_cast<int>(DwordOf(value->data));
 }
 
 void TRegistry::WriteInteger(const AnsiString& name, int value) {

@@ -12,6 +12,7 @@ PACKAGES=(
   tidy python3 file
   dbus-daemon at-spi2-core python3-gi python3-pyatspi
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 wine wine64
   desktop-file-utils appstream librsvg2-bin dpkg-dev lintian
 )
 

@@ -1,8 +1,7 @@
 #include "shell/help_page.h"
 
+#include "platform/filepath.h"
+
 AnsiString HelpPagePath(const AnsiString& exeName) {
-    const std::size_t slash = exeName.rfind('/');
-    const AnsiString folder =
-        slash == AnsiString::npos ? AnsiString() : exeName.substr(0, slash + 1);
-    return folder + "help/index.html";
+    return ExtractFilePath(exeName) + "help" + kPathDelimiters.front() + "index.html";
 }

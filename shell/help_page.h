@@ -3,6 +3,6 @@
 
 #include "platform/sysutils.h"
 
-// exeName's folder (up to and including its last '/') followed by "help/index.html"; a name
-// without a folder gives the relative "help/index.html".
+// exeName's folder (up to and including its last delimiter) followed by "help/index.html"
+// ("help\index.html" on Windows); a name without a folder gives that relative name.
 AnsiString HelpPagePath(const AnsiString& exeName);

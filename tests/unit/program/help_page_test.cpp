@@ -22,6 +22,20 @@ TEST_P(HelpPagePathTest, IsBesideTheExecutable) {
     EXPECT_EQ(HelpPagePath(GetParam().exeName), GetParam().expected);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    ExecutablePaths, HelpPagePathTest,
+    ::testing::Values(HelpPageCase{"C:\\Programmi\\Tralalino\\tralalino.exe",
+                                   "C:\\Programmi\\Tralalino\\help\\index.html"},
+                      HelpPageCase{"C:\\tralalino.exe", "C:\\help\\index.html"},
+                      HelpPageCase{"\\\\server\\Le mie battute\\tralalino.exe",
+                                   "\\\\server\\Le mie battute\\help\\index.html"},
+                      // Windows takes '/' as a separator too.
+                      HelpPageCase{"C:/Giochi/tralalino.exe", "C:/Giochi/help\\index.html"},
+                      // No folder at all: relative to the working folder.
+                      HelpPageCase{"tralalino.exe", "help\\index.html"},
+                      HelpPageCase{"", "help\\index.html"}));
+#else
 INSTANTIATE_TEST_SUITE_P(
     ExecutablePaths, HelpPagePathTest,
     ::testing::Values(HelpPageCase{"/work/build/shell/tralalino",
@@ -36,5 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // A backslash is an ordinary character in a Linux file name, not a separator.
                       HelpPageCase{"/opt/a\\b/tralalino", "/opt/a\\b/help/index.html"},
                       HelpPageCase{"C:\\Jokes\\app.exe", "help/index.html"}));
+#endif
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/unit/program/program_fixture.h"
 
+#include "shell/help_page.h"
+
 namespace {
 
 constexpr int kAutoload = 15;
@@ -84,10 +86,9 @@ TEST_F(TrayMenuTest, ThePagesOpenThroughTheDesktopsOpener) {
     Pick(kHomePage);
     Pick(kMakerPage);
     Pick(kHelp);
-    const AnsiString exe = app.ExeName();
-    EXPECT_EQ(backend.opened, (std::vector<std::string>{
-                                  "http://www.tralalino.example/", "http://www.valdrena.example/",
-                                  exe.substr(0, exe.rfind('/') + 1) + "help/index.html"}));
+    EXPECT_EQ(backend.opened, (std::vector<std::string>{"http://www.tralalino.example/",
+                                                        "http://www.valdrena.example/",
+                                                        HelpPagePath(app.ExeName())}));
     EXPECT_TRUE(backend.messages.empty());
     EXPECT_FALSE(app.Terminated());
 }
