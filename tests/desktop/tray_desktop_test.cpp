@@ -325,20 +325,33 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItRegistersAgainWithANewWatcher) {
     EXPECT_TRUE(program.Running());
 }
 
+// Said when it matters, once: nothing of the program wakes to look before.
 TEST_F(TrayDesktopTest, WithNoNotificationAreaClosingTheJokeWindowEndsTheProgram) {
     desktop::TrayHostRestarter host(session);
     host.StopTrayHost(tray);
     desktop::ChildProcess program = Start();
     const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
     ASSERT_TRUE(window) << "the joke window did not come up";
-    const std::string notice = "no notification area";
-    EXPECT_TRUE(DesktopSession::WaitUntil(
-        [&] { return FileText(Log()).find(notice) != std::string::npos; }, 10s))
-        << "the program did not say that there is no notification area";
 
     session.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);
-    EXPECT_EQ(Occurrences(FileText(Log()), notice), 1u) << FileText(Log());
+    EXPECT_EQ(Occurrences(FileText(Log()), "no notification area"), 1u) << FileText(Log());
+}
+
+// The tray is away for the first seconds of the program, as when the panel restarts at log-in.
+TEST_F(TrayDesktopTest, ATrayThatComesBackSoonAfterTheStartIsNoDesktopWithoutOne) {
+    desktop::TrayHostRestarter host(session);
+    host.StopTrayHost(tray);
+    desktop::ChildProcess program = Start();
+    const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
+    ASSERT_TRUE(window) << "the joke window did not come up";
+    std::this_thread::sleep_for(4s);
+    host.StartTrayHost(tray);
+    ASSERT_TRUE(tray.WaitForDockedIcon(program.Pid())) << "the icon did not dock";
+
+    session.RequestClose(*window);
+    EXPECT_FALSE(program.WaitForExit(2s)) << "closing the joke window ended the program";
+    EXPECT_EQ(FileText(Log()).find("no notification area"), std::string::npos) << FileText(Log());
 }
 
 TEST_F(TrayDesktopTest, TheMenuOpensTheHelpPageAndTheTwoHomePages) {

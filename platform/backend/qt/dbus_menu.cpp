@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <algorithm>
+#include <set>
 
 #include "platform/backend/qt/guarded_call.h"
 #include "platform/backend/qt/qt_convert.h"
@@ -194,27 +196,30 @@ QString Label(const std::string& caption) {
     return label;
 }
 
-// A check mark shows only while it is set, as in the program's own popup.
-QVariantMap PropertiesOf(const backend::MenuEntry& entry) {
+// Entries are numbered in reading order from 1; 0 is the menu itself.
+struct NumberedEntry {
+    const backend::MenuEntry* entry;
+    std::vector<int> path;
+    bool checkable = false;
+};
+
+// A check mark shows only while it is set, as in the program's own popup; an entry that has
+// shown one stays a check-mark entry, because hosts take a change of kind only with a new layout.
+QVariantMap PropertiesOf(const NumberedEntry& numbered) {
+    const backend::MenuEntry& entry = *numbered.entry;
     if (entry.separator) {
         return {{"type", QStringLiteral("separator")}};
     }
     QVariantMap properties{{"label", Label(entry.caption)}};
-    if (entry.checked) {
+    if (numbered.checkable) {
         properties.insert("toggle-type", QStringLiteral("checkmark"));
-        properties.insert("toggle-state", 1);
+        properties.insert("toggle-state", entry.checked ? 1 : 0);
     }
     if (!entry.items.empty()) {
         properties.insert("children-display", QStringLiteral("submenu"));
     }
     return properties;
 }
-
-// Entries are numbered in reading order from 1; 0 is the menu itself.
-struct NumberedEntry {
-    const backend::MenuEntry* entry;
-    std::vector<int> path;
-};
 
 void Number(const std::vector<backend::MenuEntry>& entries, std::vector<int>& path,
             std::vector<NumberedEntry>& numbered) {
@@ -226,10 +231,14 @@ void Number(const std::vector<backend::MenuEntry>& entries, std::vector<int>& pa
     }
 }
 
-std::vector<NumberedEntry> Numbered(const std::vector<backend::MenuEntry>& entries) {
+std::vector<NumberedEntry> Numbered(const std::vector<backend::MenuEntry>& entries,
+                                    const std::set<std::vector<int>>& checkable) {
     std::vector<NumberedEntry> numbered;
     std::vector<int> path;
     Number(entries, path, numbered);
+    for (NumberedEntry& each : numbered) {
+        each.checkable = checkable.contains(each.path);
+    }
     return numbered;
 }
 
@@ -251,7 +260,8 @@ QList<DBusMenuLayout> LayoutOf(const std::vector<backend::MenuEntry>& entries,
     }
     for (std::size_t index = 0; index < entries.size(); ++index) {
         path.push_back(static_cast<int>(index));
-        layouts.append({IdOf(numbered, path), PropertiesOf(entries[index]),
+        const int id = IdOf(numbered, path);
+        layouts.append({id, PropertiesOf(numbered[static_cast<std::size_t>(id - 1)]),
                         LayoutOf(entries[index].items, numbered, path, depth - 1)});
         path.pop_back();
     }
@@ -286,23 +296,44 @@ DBusMenu::DBusMenu(std::function<void(const std::vector<int>&)> picked)
     qDBusRegisterMetaType<QList<DBusMenuEvent>>();
 }
 
-// A host caches what it read: a changed check mark goes out as changed properties, and with a
-// new layout revision too, because a host builds a check-mark entry as a kind of its own.
+namespace {
+
+// Whether the entries are the same but for their captions and check marks.
+bool SameShape(const std::vector<backend::MenuEntry>& a, const std::vector<backend::MenuEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const backend::MenuEntry& x, const backend::MenuEntry& y) {
+                          return x.separator == y.separator && SameShape(x.items, y.items);
+                      });
+}
+
+}  // namespace
+
+// A host caches what it read. Entries that change in place go out as changed properties; a
+// host rebuilds the whole menu on a new layout, and loses the entry it had selected.
 void DBusMenu::SetEntries(const std::vector<backend::MenuEntry>& entries) {
     if (entries == entries_) {
         return;
     }
     const std::vector<backend::MenuEntry> old = std::exchange(entries_, entries);
+    const std::vector<NumberedEntry> before = Numbered(old, checkable_);
+    const std::size_t checkableBefore = checkable_.size();
+    for (const NumberedEntry& each : Numbered(entries_, checkable_)) {
+        if (each.entry->checked) {
+            checkable_.insert(each.path);
+        }
+    }
     ++revision_;
-    const std::vector<NumberedEntry> before = Numbered(old);
-    const std::vector<NumberedEntry> now = Numbered(entries_);
+    if (!SameShape(old, entries_) || checkable_.size() != checkableBefore) {
+        Emit("LayoutUpdated", {revision_, 0});
+        return;
+    }
+    const std::vector<NumberedEntry> now = Numbered(entries_, checkable_);
     QList<DBusMenuProperties> changed;
     QList<DBusMenuRemoved> removed;
     for (std::size_t i = 0; i < now.size(); ++i) {
         const int id = static_cast<int>(i) + 1;
-        const QVariantMap properties = PropertiesOf(*now[i].entry);
-        const QVariantMap previous =
-            i < before.size() ? PropertiesOf(*before[i].entry) : QVariantMap();
+        const QVariantMap properties = PropertiesOf(now[i]);
+        const QVariantMap previous = PropertiesOf(before[i]);
         if (properties == previous) {
             continue;
         }
@@ -317,11 +348,7 @@ void DBusMenu::SetEntries(const std::vector<backend::MenuEntry>& entries) {
             removed.append({id, gone});
         }
     }
-    if (!changed.isEmpty()) {
-        Emit("ItemsPropertiesUpdated",
-             {QVariant::fromValue(changed), QVariant::fromValue(removed)});
-    }
-    Emit("LayoutUpdated", {revision_, 0});
+    Emit("ItemsPropertiesUpdated", {QVariant::fromValue(changed), QVariant::fromValue(removed)});
 }
 
 void DBusMenu::Emit(const QString& signal, const QVariantList& arguments) const {
@@ -337,7 +364,7 @@ QString DBusMenu::introspect(const QString&) const {
 bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     const QString member = message.member();
     const QVariantList arguments = message.arguments();
-    const std::vector<NumberedEntry> numbered = Numbered(entries_);
+    const std::vector<NumberedEntry> numbered = Numbered(entries_, checkable_);
     const auto entryOf = [&](int id) -> const NumberedEntry* {
         return id >= 1 && id <= static_cast<int>(numbered.size()) ? &numbered[id - 1] : nullptr;
     };
@@ -380,7 +407,7 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         const std::vector<backend::MenuEntry>& items = parent == 0 ? entries_ : start->entry->items;
         DBusMenuLayout layout{parent,
                               parent == 0 ? QVariantMap{{"children-display", "submenu"}}
-                                          : Only(PropertiesOf(*start->entry), names),
+                                          : Only(PropertiesOf(*start), names),
                               LayoutOf(items, numbered, path, depth < 0 ? -1 : depth)};
         for (DBusMenuLayout& child : layout.children) {
             child.properties = Only(child.properties, names);
@@ -393,14 +420,14 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         QList<DBusMenuProperties> found;
         for (int id : ids) {
             if (const NumberedEntry* entry = entryOf(id)) {
-                found.append({id, Only(PropertiesOf(*entry->entry), names)});
+                found.append({id, Only(PropertiesOf(*entry), names)});
             }
         }
         return reply({QVariant::fromValue(found)});
     }
     if (member == "GetProperty" && arguments.size() == 2) {
         const NumberedEntry* entry = entryOf(arguments[0].toInt());
-        const QVariantMap properties = entry ? PropertiesOf(*entry->entry) : QVariantMap();
+        const QVariantMap properties = entry ? PropertiesOf(*entry) : QVariantMap();
         const QString name = arguments[1].toString();
         if (!properties.contains(name)) {
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, "no such property"));

@@ -5,6 +5,7 @@
 #include <QDBusVirtualObject>
 #include <QString>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "platform/backend/backend.h"
@@ -30,6 +31,7 @@ private:
 
     std::function<void(const std::vector<int>&)> picked_;
     std::vector<backend::MenuEntry> entries_;
+    std::set<std::vector<int>> checkable_;  // the paths of entries that have shown a check mark
     unsigned revision_ = 1;
 };
 
