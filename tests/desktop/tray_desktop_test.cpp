@@ -299,6 +299,11 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItsContextMenuOpensTheMenuAndEsciEn
     ASSERT_EQ(items.size(), 1u) << "the program registered no item";
     // The item takes the place of an icon in the XEmbed tray, which runs here too.
     EXPECT_FALSE(tray.DockedIcon(program.Pid()));
+    EXPECT_EQ(
+        bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
+                   "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title"}),
+        "(<'Tralalino!'>,)\n")
+        << "the program's name";
 
     session.MoveMouse(600, 400);
     bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
