@@ -96,6 +96,7 @@ void TTrayIcon::UpdateIconData() {
 void TTrayIcon::AddTrayIcon() {
     UpdateIconData();
     Shell_NotifyIconA(NIM_ADD, &iconData_);
+    Shell_NotifyIconMenu(&iconData_, PopupMenu);
     if (toolTip_.empty()) {
         PostMessageA(handle_, WM_TRAYREFRESH, 0, 0);
     }
@@ -105,6 +106,7 @@ void TTrayIcon::ModifyTrayIcon() {
     UpdateIconData();
     if (active_) {
         Shell_NotifyIconA(NIM_MODIFY, &iconData_);
+        Shell_NotifyIconMenu(&iconData_, PopupMenu);
     }
 }
 
@@ -143,6 +145,13 @@ void TTrayIcon::TrayWndProc(TMessage& message) {
 }
 
 // The menu's nested loop, and the pending messages served before it, may run any handler.
+//
+// A desktop that draws the icon's menu itself (a StatusNotifierItem host) sends no right click:
+// its own click opens PopupMenu, which the shell was given with the icon. There the host's menu
+// takes the place of Popup, and of the foreground and pending messages that prepare the
+// program's own menu; a pick posts the item's click just as Popup does, and OnRightClick is not
+// raised, as no right click reached the program. Where the host asks the program to open the
+// menu (ContextMenu), that comes as the right click below.
 void TTrayIcon::PopupAtCursor() {
     POINT at;
     GetCursorPos(&at);

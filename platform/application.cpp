@@ -136,8 +136,11 @@ void TApplication::ControlDestroyed(TControl* control) {
 }
 
 // Tells a control that the pointer has left it, and moves the hint along, once the messages
-// of the moment have been served.
+// of the moment have been served; a desktop that draws a tray menu itself learns of its changes.
 void TApplication::Idle() {
+    for (auto& [key, icon] : notifyIcons_) {
+        icon->RefreshMenu();
+    }
     if (pointerControl_ == mouseControl_) {
         return;
     }

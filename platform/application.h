@@ -89,6 +89,8 @@ public:
     // The shell's notification-area icons, by window and identifier.
     using NotifyIconKey = std::pair<HWND, std::uint32_t>;
     std::map<NotifyIconKey, std::unique_ptr<TNotifyIcon>>& NotifyIcons() { return notifyIcons_; }
+    // Whether the program has said that the desktop has no notification area.
+    bool& NotificationAreaMissingSaid() { return notificationAreaMissingSaid_; }
     void PointerOver(TControl* control);
     void ControlDestroyed(TControl* control);
 
@@ -126,6 +128,7 @@ private:
     TControl* mouseControl_ = nullptr;    // as the last idle pass saw it
     bool hintShowing_ = false;
     int hintTimer_ = 0;
+    bool notificationAreaMissingSaid_ = false;
     // Goes before the backend that made them.
     std::map<NotifyIconKey, std::unique_ptr<TNotifyIcon>> notifyIcons_;
 };

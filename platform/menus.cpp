@@ -100,6 +100,10 @@ void TPopupMenu::AdoptChild(TComponent& child) {
 }
 
 void TPopupMenu::Popup(int x, int y) {
+    Choose(Application->Backend().PopupMenu(Entries(), {x, y}));
+}
+
+std::vector<backend::MenuEntry> TPopupMenu::Entries() const {
     std::function<std::vector<backend::MenuEntry>(const TMenuItem&)> entries = [&](const TMenuItem&
                                                                                        parent) {
         std::vector<backend::MenuEntry> list;
@@ -109,9 +113,12 @@ void TPopupMenu::Popup(int x, int y) {
         }
         return list;
     };
-    std::vector<int> chosen = Application->Backend().PopupMenu(entries(*items_), {x, y});
+    return entries(*items_);
+}
+
+void TPopupMenu::Choose(const std::vector<int>& path) {
     TMenuItem* item = items_;
-    for (int index : chosen) {
+    for (int index : path) {
         if (index < 0 || index >= item->Count()) {
             return;
         }

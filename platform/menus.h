@@ -51,6 +51,11 @@ public:
     // Shows the menu at a screen point and returns once it has closed. The chosen item's
     // click is posted, so it runs from the message loop after this returns.
     virtual void Popup(int x, int y);
+    // The menu as it shows now, for a desktop that draws it itself.
+    std::vector<backend::MenuEntry> Entries() const;
+    // Posts the click of the item at this index path, as a pick in Popup does; nothing for a
+    // path that leads to no item.
+    void Choose(const std::vector<int>& path);
 
     void AdoptChild(TComponent& child) override;
 

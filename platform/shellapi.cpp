@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/application.h"
+#include "platform/menus.h"
 
 static_assert(backend::kTrayLeftUp == WM_LBUTTONUP);
 static_assert(backend::kTrayLeftDoubleClick == WM_LBUTTONDBLCLK);
@@ -30,6 +32,21 @@ void TNotifyIcon::Show() {
     icon_->SetVisible(true);
 }
 
+void TNotifyIcon::SetMenu(TPopupMenu* menu) {
+    menu_ = menu;
+    RefreshMenu();
+}
+
+void TNotifyIcon::RefreshMenu() {
+    icon_->SetMenu(menu_ != nullptr ? menu_->Entries() : std::vector<backend::MenuEntry>{});
+}
+
+void TNotifyIcon::TrayMenuPick(const std::vector<int>& path) {
+    if (menu_ != nullptr) {
+        menu_->Choose(path);
+    }
+}
+
 // Posted, so that the component acts from the message loop and never inside the backend's own
 // event handling.
 void TNotifyIcon::TrayMouse(int message) {
@@ -39,24 +56,17 @@ void TNotifyIcon::TrayMouse(int message) {
 }
 
 bool NotificationAreaAvailable() {
-    return Application->Backend().NotificationAreaAvailable();
+    if (Application->Backend().NotificationAreaAvailable()) {
+        return true;
+    }
+    if (!std::exchange(Application->NotificationAreaMissingSaid(), true)) {
+        std::fprintf(
+            stderr,
+            "%s: the desktop has no notification area; closing the joke window ends the program\n",
+            Application->ExeName().substr(Application->ExeName().rfind('/') + 1).c_str());
+    }
+    return false;
 }
-
-namespace {
-
-void WarnOnceWithoutNotificationArea() {
-    Application->Backend().StartTimer(kNotificationAreaGraceMs, [] {
-        if (!NotificationAreaAvailable()) {
-            std::fprintf(
-                stderr,
-                "%s: the desktop has no notification area; closing the joke window "
-                "ends the program\n",
-                Application->ExeName().substr(Application->ExeName().rfind('/') + 1).c_str());
-        }
-    });
-}
-
-}  // namespace
 
 BOOL Shell_NotifyIconA(std::uint32_t message, NOTIFYICONDATAA* data) {
     auto& icons = Application->NotifyIcons();
@@ -66,9 +76,6 @@ BOOL Shell_NotifyIconA(std::uint32_t message, NOTIFYICONDATAA* data) {
         case NIM_ADD: {
             if (found != icons.end()) {
                 return 0;
-            }
-            if (icons.empty()) {
-                WarnOnceWithoutNotificationArea();
             }
             auto icon = std::make_unique<TNotifyIcon>(data->hWnd, data->uID);
             icon->Update(*data);
@@ -91,4 +98,14 @@ BOOL Shell_NotifyIconA(std::uint32_t message, NOTIFYICONDATAA* data) {
         default:
             return 0;
     }
+}
+
+BOOL Shell_NotifyIconMenu(const NOTIFYICONDATAA* data, TPopupMenu* menu) {
+    auto& icons = Application->NotifyIcons();
+    const auto found = icons.find({data->hWnd, data->uID});
+    if (found == icons.end()) {
+        return 0;
+    }
+    found->second->SetMenu(menu);
+    return 1;
 }

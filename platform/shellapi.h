@@ -8,6 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/winapi.h"
 
+class TPopupMenu;
+
 struct NOTIFYICONDATAA {
     std::uint32_t cbSize;
     HWND hWnd;
@@ -48,11 +50,15 @@ constexpr std::uint32_t NIF_TIP = 4;
 // icon object may change or go afterwards. A window's icons go when the window is destroyed.
 BOOL Shell_NotifyIconA(std::uint32_t message, NOTIFYICONDATAA* data);
 
+// Where the desktop draws an icon's menu itself (a StatusNotifierItem host), it draws this
+// menu, kept up to date, and a pick there posts the item's click as a pick in the menu's Popup
+// does. The menu is not owned; null takes it away. 0 when there is no such icon.
+BOOL Shell_NotifyIconMenu(const NOTIFYICONDATAA* data, TPopupMenu* menu);
+
 // Whether the desktop has a notification area now. Where it has none, the program's icons
-// cannot be reached; the first icon added then says so once on standard error, after giving
-// the desktop a few seconds to bring one up.
+// cannot be reached, so the first answer "none" is said once on standard error. Asked when it
+// matters rather than watched: a panel that restarts for a moment is no desktop without one.
 bool NotificationAreaAvailable();
-constexpr int kNotificationAreaGraceMs = 3000;
 
 // The shell's side of one icon: the backend's icon, and the window its mouse activity goes to.
 class TNotifyIcon final : public backend::TrayEvents {
@@ -61,11 +67,17 @@ public:
     // Takes the fields that the record's flags mark valid.
     void Update(const NOTIFYICONDATAA& data);
     void Show();
+    void SetMenu(TPopupMenu* menu);
+    // Hands the menu as it is now to the backend, which tells a desktop that draws it of any
+    // change; the message loop calls this whenever it is idle.
+    void RefreshMenu();
     void TrayMouse(int message) override;
+    void TrayMenuPick(const std::vector<int>& path) override;
 
 private:
     HWND window_;
     std::uint32_t id_;
     std::uint32_t callbackMessage_ = 0;  // 0: nothing is posted
+    TPopupMenu* menu_ = nullptr;
     std::unique_ptr<backend::TrayIcon> icon_;
 };

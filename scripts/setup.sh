@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   fonts-comic-neue fonts-dejavu-core fonts-liberation2
   xdg-utils libglib2.0-bin
-  xvfb openbox trayer xdotool x11-utils imagemagick libfaketime
+  xvfb openbox trayer xfce4-panel xdotool x11-utils imagemagick libfaketime
   valgrind
   tidy python3 file
   dbus-daemon at-spi2-core python3-gi python3-pyatspi

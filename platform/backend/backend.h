@@ -167,6 +167,7 @@ struct MenuEntry {
     bool separator = false;
     bool checked = false;
     std::vector<MenuEntry> items;
+    bool operator==(const MenuEntry&) const = default;
 };
 
 // Mouse activity on a notification-area icon, as the shell's mouse messages: a click is
@@ -181,15 +182,20 @@ class TrayEvents {
 public:
     virtual ~TrayEvents() = default;
     virtual void TrayMouse(int message) = 0;
+    // In a menu the desktop drew itself, the user picked the entry at this index path.
+    virtual void TrayMenuPick(const std::vector<int>& path) = 0;
 };
 
-// An icon in the notification area, created hidden, with no menu of its own.
+// An icon in the notification area, created hidden. Where the desktop draws an icon's menu
+// itself, it draws the one given last with SetMenu; elsewhere the program opens its menus.
 class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     virtual void SetImage(const Image& image) = 0;       // empty: a blank icon
     virtual void SetToolTip(std::string_view text) = 0;  // Windows-1252; empty: none
     virtual void SetVisible(bool visible) = 0;
+    // Cheap when nothing changed: called with the live menu whenever the program is idle.
+    virtual void SetMenu(const std::vector<MenuEntry>& items) = 0;
 };
 
 enum class MessageIcon { None, Error, Warning, Information, Question };

@@ -15,6 +15,16 @@
 
 namespace desktop {
 
+Image Crop(const Image& image, const Geometry& area) {
+    Image part{area.width, area.height, {}};
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            part.pixels.push_back(image.At(x, y));
+        }
+    }
+    return part;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

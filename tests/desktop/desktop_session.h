@@ -61,6 +61,9 @@ struct WindowInfo {
     std::string title;  // _NET_WM_NAME
 };
 
+// The part of an image inside an area of it.
+Image Crop(const Image& image, const Geometry& area);
+
 // Where the pointer is, the deepest window under it and the buttons and modifiers held.
 struct PointerState {
     int x = 0;

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using desktop::Crop;
 using desktop::DesktopSession;
 using desktop::Geometry;
 using desktop::Image;
@@ -27,16 +28,6 @@ constexpr std::uint32_t kBright = 0xBC2F2C;  // an arrow under the pointer
 constexpr std::uint32_t kAuthorColour = 0x804040;
 const Geometry kTextLabel{8, 88, 497, 256 - 88};  // the joke text, down to the window's bottom
 const Geometry kForwardArrow{310, 217, 18, 39};   // ">", within the client area
-
-Image Crop(const Image& image, const Geometry& area) {
-    Image part{area.width, area.height, {}};
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            part.pixels.push_back(image.At(x, y));
-        }
-    }
-    return part;
-}
 
 // Where two images of one size differ: the count and the box around those pixels.
 std::string Differences(const Image& a, const Image& b) {

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 using desktop::DesktopSession;
 using desktop::Geometry;
 using desktop::Image;
+using desktop::MeanDifference;
 using desktop::MenuEntry;
 
 constexpr int kJokes = 355;
@@ -39,27 +40,6 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
-}
-
-// The mean difference of two images of one size, per colour channel, 0 to 255.
-double MeanDifference(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) {
-        throw std::logic_error("images of different sizes");
-    }
-    double sum = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        for (int shift : {0, 8, 16}) {
-            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
-                            static_cast<int>((b.pixels[i] >> shift) & 0xFF));
-        }
-    }
-    return sum / (3.0 * static_cast<double>(a.pixels.size()));
-}
-
-std::string Hex(std::uint32_t colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", colour);
-    return text;
 }
 
 std::string Describe(const Geometry& area) {
@@ -102,29 +82,12 @@ protected:
         return {session, program.Pid()};
     }
 
-    // The joke window's client area once it is placed and has stopped changing, with the
-    // pointer away from it so that no arrow is lit.
     Image SettledJokeWindow(const desktop::ChildProcess& program, const std::string& name) const {
-        const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
-        if (!window) {
-            throw std::runtime_error("the joke window did not come up");
-        }
-        session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
-        return Settled([&] { return session.ClientGeometry(*window); }, name);
+        return desktop::SettledJokeWindow(session, program.Pid(), name);
     }
 
-    // Screenshots of an area until two in a row, 100 ms apart, are the same.
     Image Settled(const std::function<Geometry()>& area, const std::string& name) const {
-        Image last = DesktopSession::ReadImage(session.Screenshot(name, area()));
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            std::this_thread::sleep_for(100ms);
-            Image next = DesktopSession::ReadImage(session.Screenshot(name, area()));
-            if (next.width == last.width && next.pixels == last.pixels) {
-                return next;
-            }
-            last = std::move(next);
-        }
-        throw std::runtime_error(name + " keeps changing");
+        return desktop::Settled(session, area, name);
     }
 
     DesktopSession session;
@@ -141,16 +104,7 @@ TEST_F(TrayDesktopTest, TheIconDocksInTheTrayWithTheProgramsPicture) {
     // The icon's picture scaled to the docked size, over the tray's background: the corner of
     // the icon's window, which the picture leaves transparent.
     const auto reference = [&](std::uint32_t background) {
-        const auto path = session.ScratchDir() / "reference-icon.png";
-        const desktop::CommandResult converted = desktop::RunCommand(
-            {"convert", MAINICON_ICO, "-background", Hex(background), "-filter", "Triangle",
-             "-resize", std::to_string(area.width) + "x" + std::to_string(area.height) + "!",
-             "-flatten", path.string()},
-            {});
-        if (converted.exitCode != 0) {
-            throw std::runtime_error("cannot scale the icon");
-        }
-        return DesktopSession::ReadImage(path);
+        return desktop::ScaledIcon(session, MAINICON_ICO, area.width, area.height, background);
     };
     Image docked;
     Image expected;
@@ -217,40 +171,7 @@ TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
     const auto menus = reader.WaitForMenus(1);
     ASSERT_EQ(menus.size(), 1u) << "AT-SPI showed no menu of the program";
 
-    const auto item = [](const char* label) {
-        return MenuEntry{MenuEntry::Kind::Item, label, false};
-    };
-    const auto option = [](const char* label, bool checked) {
-        return MenuEntry{MenuEntry::Kind::Item, label, checked};
-    };
-    const MenuEntry separator{MenuEntry::Kind::Separator, "", false};
-    const std::vector<MenuEntry> expected = {
-        item("Battute Cattive"),
-        item("Battute Filosofiche"),
-        item("Battute sulla (s)fortuna"),
-        item("Battute folli e \"non sense\""),
-        item("Computer & Internet"),
-        item("Famiglia"),
-        item("Festività e Ricorrenze"),
-        item("Giochi di parole"),
-        item("Politica"),
-        item("Rapporti tra i sessi"),
-        item("Religione"),
-        item("Società"),
-        item("Sport"),
-        item("Televisione"),
-        separator,
-        option("Caricamento automatico", true),
-        option("Una battuta al giorno", true),
-        option("Chiusura Automatica", false),
-        separator,
-        item("About"),
-        item("HomePage di Tralalino!"),
-        item("HomePage di Valdrena"),
-        item("Help"),
-        separator,
-        item("Esci"),
-    };
+    const std::vector<MenuEntry> expected = desktop::TrayMenuAtStart();
     EXPECT_EQ(menus[0], expected);
     MenuOf(program).Close();
 
@@ -261,7 +182,7 @@ TEST_F(TrayDesktopTest, TheMenuReadsInOrderWithItsCheckMarks) {
     const auto later = reader.WaitForMenus(3);
     ASSERT_EQ(later.size(), 3u);
     std::vector<MenuEntry> flipped = expected;
-    flipped[17].checked = true;
+    flipped[desktop::kAutoCloseEntry].checked = true;
     EXPECT_EQ(later[2], flipped);
     MenuOf(program).Close();
 }
@@ -378,6 +299,11 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItsContextMenuOpensTheMenuAndEsciEn
     ASSERT_EQ(items.size(), 1u) << "the program registered no item";
     // The item takes the place of an icon in the XEmbed tray, which runs here too.
     EXPECT_FALSE(tray.DockedIcon(program.Pid()));
+    EXPECT_EQ(
+        bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
+                   "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Title"}),
+        "(<'Tralalino!'>,)\n")
+        << "the program's name";
 
     session.MoveMouse(600, 400);
     bus.Gdbus({"--dest", items[0], "--object-path", "/StatusNotifierItem", "--method",
@@ -404,20 +330,33 @@ TEST_F(TrayDesktopTest, AsAStatusNotifierItemItRegistersAgainWithANewWatcher) {
     EXPECT_TRUE(program.Running());
 }
 
+// Said when it matters, once: nothing of the program wakes to look before.
 TEST_F(TrayDesktopTest, WithNoNotificationAreaClosingTheJokeWindowEndsTheProgram) {
     desktop::TrayHostRestarter host(session);
     host.StopTrayHost(tray);
     desktop::ChildProcess program = Start();
     const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
     ASSERT_TRUE(window) << "the joke window did not come up";
-    const std::string notice = "no notification area";
-    EXPECT_TRUE(DesktopSession::WaitUntil(
-        [&] { return FileText(Log()).find(notice) != std::string::npos; }, 10s))
-        << "the program did not say that there is no notification area";
 
     session.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);
-    EXPECT_EQ(Occurrences(FileText(Log()), notice), 1u) << FileText(Log());
+    EXPECT_EQ(Occurrences(FileText(Log()), "no notification area"), 1u) << FileText(Log());
+}
+
+// The tray is away for the first seconds of the program, as when the panel restarts at log-in.
+TEST_F(TrayDesktopTest, ATrayThatComesBackSoonAfterTheStartIsNoDesktopWithoutOne) {
+    desktop::TrayHostRestarter host(session);
+    host.StopTrayHost(tray);
+    desktop::ChildProcess program = Start();
+    const auto window = session.FindWindow(program.Pid(), "Tralalino! ");
+    ASSERT_TRUE(window) << "the joke window did not come up";
+    std::this_thread::sleep_for(4s);
+    host.StartTrayHost(tray);
+    ASSERT_TRUE(tray.WaitForDockedIcon(program.Pid())) << "the icon did not dock";
+
+    session.RequestClose(*window);
+    EXPECT_FALSE(program.WaitForExit(2s)) << "closing the joke window ended the program";
+    EXPECT_EQ(FileText(Log()).find("no notification area"), std::string::npos) << FileText(Log());
 }
 
 TEST_F(TrayDesktopTest, TheMenuOpensTheHelpPageAndTheTwoHomePages) {

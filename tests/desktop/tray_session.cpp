@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -272,6 +274,59 @@ bool Uniform(const Image& image) {
                        [&](std::uint32_t pixel) { return pixel == image.pixels.front(); });
 }
 
+double MeanDifference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        throw std::logic_error("images of different sizes");
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                            static_cast<int>((b.pixels[i] >> shift) & 0xFF));
+        }
+    }
+    return sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+Image ScaledIcon(const DesktopSession& session, const std::filesystem::path& icon, int width,
+                 int height, std::uint32_t background) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", background);
+    const auto path = session.ScratchDir() / "reference-icon.png";
+    const CommandResult converted = RunCommand(
+        {"convert", icon.string(), "-background", colour, "-filter", "Triangle", "-resize",
+         std::to_string(width) + "x" + std::to_string(height) + "!", "-flatten", path.string()},
+        {});
+    if (converted.exitCode != 0) {
+        throw std::runtime_error("cannot scale the icon");
+    }
+    return DesktopSession::ReadImage(path);
+}
+
+Image Settled(const DesktopSession& session, const std::function<Geometry()>& area,
+              const std::string& name) {
+    Image last = DesktopSession::ReadImage(session.Screenshot(name, area()));
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        Image next = DesktopSession::ReadImage(session.Screenshot(name, area()));
+        if (next.width == last.width && next.pixels == last.pixels) {
+            return next;
+        }
+        last = std::move(next);
+    }
+    throw std::runtime_error(name + " keeps changing");
+}
+
+Image SettledJokeWindow(const DesktopSession& session, pid_t pid, const std::string& name) {
+    const auto window = session.FindWindow(pid, "Tralalino! ");
+    if (!window) {
+        throw std::runtime_error("the joke window did not come up");
+    }
+    session.MoveMouse(5, DesktopSession::kScreenHeight - 5);
+    return Settled(
+        session, [&] { return session.ClientGeometry(*window); }, name);
+}
+
 void TrayHostRestarter::StopTrayHost(const TrayWindows& tray) {
     const std::optional<pid_t> host = tray.TrayHostPid();
     if (!host) {
@@ -392,6 +447,43 @@ std::vector<std::string> SniWatcher::WaitForItems(std::size_t count,
         },
         timeout);
     return items;
+}
+
+std::vector<MenuEntry> TrayMenuAtStart() {
+    const auto item = [](const char* label) {
+        return MenuEntry{MenuEntry::Kind::Item, label, false};
+    };
+    const auto option = [](const char* label, bool checked) {
+        return MenuEntry{MenuEntry::Kind::Item, label, checked};
+    };
+    const MenuEntry separator{MenuEntry::Kind::Separator, "", false};
+    return {
+        item("Battute Cattive"),
+        item("Battute Filosofiche"),
+        item("Battute sulla (s)fortuna"),
+        item("Battute folli e \"non sense\""),
+        item("Computer & Internet"),
+        item("Famiglia"),
+        item("Festività e Ricorrenze"),
+        item("Giochi di parole"),
+        item("Politica"),
+        item("Rapporti tra i sessi"),
+        item("Religione"),
+        item("Società"),
+        item("Sport"),
+        item("Televisione"),
+        separator,
+        option("Caricamento automatico", true),
+        option("Una battuta al giorno", true),
+        option("Chiusura Automatica", false),
+        separator,
+        item("About"),
+        item("HomePage di Tralalino!"),
+        item("HomePage di Valdrena"),
+        item("Help"),
+        separator,
+        item("Esci"),
+    };
 }
 
 std::string Describe(const MenuEntry& entry) {

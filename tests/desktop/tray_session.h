@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -108,6 +109,17 @@ private:
 
 // Whether every pixel has the same colour: nothing is drawn there yet.
 bool Uniform(const Image& image);
+// The mean difference of two images of one size, per colour channel, 0 to 255.
+double MeanDifference(const Image& a, const Image& b);
+// An icon file's picture scaled to a size over a plain background, as a tray shows it.
+Image ScaledIcon(const DesktopSession& session, const std::filesystem::path& icon, int width,
+                 int height, std::uint32_t background);
+// Screenshots of an area until two in a row, 100 ms apart, are the same.
+Image Settled(const DesktopSession& session, const std::function<Geometry()>& area,
+              const std::string& name);
+// The joke window's client area once it is placed and has stopped changing, with the pointer
+// away from it so that no arrow is lit.
+Image SettledJokeWindow(const DesktopSession& session, pid_t pid, const std::string& name);
 
 // Stops the tray host the session started and starts trayer again, as a panel restarts.
 class TrayHostRestarter {
@@ -186,6 +198,12 @@ struct MenuEntry {
     bool checked = false;
     bool operator==(const MenuEntry&) const = default;
 };
+
+// The program's tray menu as a first start shows it: 14 categories, a separator, the options
+// (the first two set), a separator, About, the two home pages, Help, a separator and Esci.
+std::vector<MenuEntry> TrayMenuAtStart();
+// Where TrayMenuAtStart has the option "Chiusura Automatica".
+constexpr std::size_t kAutoCloseEntry = 17;
 
 // "----" for a separator, "[x] label" or "[ ] label" for an item.
 std::string Describe(const MenuEntry& entry);

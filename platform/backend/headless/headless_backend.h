@@ -185,13 +185,18 @@ public:
     void SetImage(const Image& image) override;
     void SetToolTip(std::string_view text) override;
     void SetVisible(bool visible) override;
+    // Kept, not recorded as a call: it comes on every idle pass.
+    void SetMenu(const std::vector<MenuEntry>& items) override { menu = items; }
 
     // kTrayLeftUp, kTrayLeftDoubleClick, kTrayRightUp or any other mouse message.
     void Mouse(int message) { events_.TrayMouse(message); }
+    // A pick in the menu as a desktop that draws it itself reports it.
+    void MenuPick(const std::vector<int>& path) { events_.TrayMenuPick(path); }
 
     Image image;
     std::string toolTip;
     bool visible = false;
+    std::vector<MenuEntry> menu;
 
 private:
     HeadlessBackend& backend_;

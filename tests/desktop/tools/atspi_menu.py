@@ -7,6 +7,7 @@ up, one line per entry, "separator" or "item<TAB><label><TAB>checked|unchecked",
 Runs until killed."""
 
 import sys
+import time
 
 import pyatspi
 
@@ -29,12 +30,30 @@ def entry_line(child):
     return "item\t{}\t{}".format(child.name, "checked" if checked else "unchecked")
 
 
+MENUS = (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
+ENTRIES = (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_SEPARATOR)
+# GTK announces a menu that opens by its entries coming up, Qt by the menu itself; each entry
+# of one opening then stands for the same menu.
+last_shown = {"menu": None, "time": 0.0}
+
+
 def on_showing(event):
     source = event.source
-    if event.detail1 != 1 or source.getRole() not in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU):
+    if event.detail1 != 1:
+        return
+    role = source.getRole()
+    if role in ENTRIES:
+        source = source.parent
+        if source is None or source.getRole() not in MENUS:
+            return
+    elif role not in MENUS:
         return
     if application_of(source) != APPLICATION:
         return
+    now = time.monotonic()
+    if last_shown["menu"] == source and now - last_shown["time"] < 1.0:
+        return
+    last_shown.update(menu=source, time=now)
     lines = [entry_line(source.getChildAtIndex(i)) for i in range(source.childCount)]
     print("\n".join(lines + ["end"]), flush=True)
 

@@ -124,6 +124,45 @@ TEST_F(TrayMenuTest, EsciEndsTheProgramAlsoFromInsideTheAboutWindow) {
     EXPECT_TRUE(backend.messages.empty());
 }
 
+// A desktop that draws the menu itself reads it from the icon, kept as the program's own popup
+// shows it, and a pick there runs the item's click as a pick in that popup does.
+TEST_F(TrayMenuTest, ADesktopThatDrawsTheMenuItselfSeesItLiveAndItsPicksAreClicks) {
+    ASSERT_EQ(backend.trayIcons.size(), 1u);
+    backend::HeadlessTrayIcon& icon = *backend.trayIcons[0];
+    Form1->Popup->Popup(backend.cursor.x, backend.cursor.y);  // and closed without a choice
+    ASSERT_EQ(backend.menus.size(), 1u);
+    EXPECT_EQ(icon.menu, backend.menus[0].items);
+    ASSERT_EQ(icon.menu.size(), 25u);
+
+    icon.MenuPick({kAutoClose});
+    Settle();
+    EXPECT_TRUE(Form1->AutoClose1->Checked);
+    EXPECT_TRUE(icon.menu[kAutoClose].checked) << "the desktop learns of the change";
+    Pick(kAutoClose);
+    EXPECT_FALSE(icon.menu[kAutoClose].checked) << "also of one made in the program's popup";
+
+    for (const std::vector<int>& nowhere : {std::vector<int>{}, {25}, {-1}, {0, 0}}) {
+        icon.MenuPick(nowhere);
+    }
+    Settle();
+    EXPECT_EQ(icon.menu, backend.menus[0].items) << "a path to no item does nothing";
+
+    bool aboutInside = false;
+    backend.script.push_back([&] {
+        aboutInside = Form2->Visible();
+        icon.MenuPick({kAbout});  // again, while it is open
+    });
+    backend.script.push_back([&] { WindowOf(*Form2).Close(); });
+    icon.MenuPick({kAbout});
+    Settle();
+    EXPECT_TRUE(aboutInside);
+    ASSERT_EQ(backend.messages.size(), 1u);
+    EXPECT_EQ(backend.messages[0].text, "Cannot make a visible window modal.");
+    icon.MenuPick({kEsci});
+    Settle();
+    EXPECT_TRUE(app.Terminated());
+}
+
 TEST_F(TrayMenuTest, EsciEndsTheProgram) {
     Pick(kEsci);
     EXPECT_TRUE(app.Terminated());
@@ -142,16 +181,17 @@ TEST_F(ProgramTest, WithoutANotificationAreaClosingTheJokeWindowEndsTheProgram) 
     }
 }
 
-TEST_F(ProgramTest, WithoutANotificationAreaTheProgramSaysSoOnceAfterAFewSeconds) {
-    ASSERT_EQ(backend.timers.size(), 1u) << "one look, once the desktop had time";
-    EXPECT_EQ(backend.timers.begin()->second.first, 3000);
-    const std::function<void()> look = backend.timers.begin()->second.second;
-    for (bool area : {true, false}) {
+// Asked when the window closes, so that no timer wakes the idle program and a panel that
+// restarted meanwhile is no desktop without one.
+TEST_F(ProgramTest, WithoutANotificationAreaTheProgramSaysSoOnceWhenItMatters) {
+    EXPECT_TRUE(backend.timers.empty()) << "nothing to wake the idle program";
+    const std::pair<bool, bool> looks[] = {{true, false}, {false, true}, {false, false}};
+    for (auto [area, saysSo] : looks) {
         backend.notificationArea = area;
         testing::internal::CaptureStderr();
-        look();
+        EXPECT_EQ(NotificationAreaAvailable(), area);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.find("no notification area") != std::string::npos, !area) << said;
+        EXPECT_EQ(said.find("no notification area") != std::string::npos, saysSo) << said;
     }
 }
 
