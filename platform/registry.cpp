@@ -66,6 +66,10 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     return current_.has_value();
 }
 
+void TRegistry::CloseKey() {
+    current_.reset();
+}
+
 bool TRegistry::InAutostartKey() const {
     return current_ && IsAutostartKey(*current_);
 }
