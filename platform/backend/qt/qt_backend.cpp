@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +115,10 @@ void AddMenuEntries(QMenu& menu, const std::vector<backend::MenuEntry>& entries,
         }
         path.pop_back();
     }
+}
+
+backend::Rect ToRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 QMessageBox::Icon QtIconOf(backend::MessageIcon icon) {
@@ -226,9 +231,16 @@ public:
         return QFontMetrics(ToQFont(font)).height();
     }
 
-    int ScreenWidth() override { return QGuiApplication::primaryScreen()->geometry().width(); }
-
-    int ScreenHeight() override { return QGuiApplication::primaryScreen()->geometry().height(); }
+    std::vector<backend::Rect> Monitors() override {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        std::vector<backend::Rect> monitors = {ToRect(primary->geometry())};
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen != primary) {
+                monitors.push_back(ToRect(screen->geometry()));
+            }
+        }
+        return monitors;
+    }
 
     backend::Point CursorPos() override {
         const QPoint position = QCursor::pos();
@@ -296,9 +308,21 @@ public:
 
     void MessageBox(std::string_view caption, std::string_view text,
                     backend::MessageIcon icon) override {
+        // Above every window of the program, stay-on-top ones included: transient for a shown
+        // modal window, and centred over it, or else for the whole program.
         QMessageBox box(QtIconOf(icon), ToQString(caption), ToQString(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
-        SkipTaskbarBeforeMap(box);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QWidget* modal = QtNativeWindow::ShownModal();
+        if (modal != nullptr) {
+            box.winId();
+            box.windowHandle()->setTransientParent(modal->windowHandle());
+        }
+        SetStatesBeforeMap(box, false);
+        box.show();
+        if (modal == nullptr) {
+            TransientForTheProgram(box);
+        }
         box.exec();
     }
 

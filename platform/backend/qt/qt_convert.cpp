@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <array>
-#include <initializer_list>
+#include <cstdio>
 
 #include "platform/sysutils.h"
 
@@ -18,22 +18,24 @@ struct FontSubstitute {
     QString installed;
 };
 
-// The first of the candidates that is installed, or the first one, for Qt to substitute.
-QString FirstInstalled(std::initializer_list<const char*> candidates) {
-    for (const char* family : candidates) {
-        if (QFontDatabase::hasFamily(QLatin1String(family))) {
-            return QLatin1String(family);
-        }
+// The face the layouts were measured in; when it is missing, Qt substitutes another, whose
+// metrics may not fit the layouts, and the user is told.
+QString Installed(const char* family, const char* requested) {
+    if (!QFontDatabase::hasFamily(QLatin1String(family))) {
+        std::fprintf(stderr,
+                     "tralalino: the font %s, which stands for %s, is not installed; texts may "
+                     "not fit their places\n",
+                     family, requested);
     }
-    return QLatin1String(*candidates.begin());
+    return QLatin1String(family);
 }
 
 // One family per font, chosen once: given a list, Qt would ask fontconfig for the fallbacks of
 // every font it loads.
 QString FamilyFor(const std::string& requested) {
     static const std::array<FontSubstitute, 2> substitutes = {{
-        {"Comic Sans MS", FirstInstalled({"Comic Neue"})},
-        {"MS Sans Serif", FirstInstalled({"Liberation Sans", "DejaVu Sans"})},
+        {"Comic Sans MS", Installed("Comic Neue", "Comic Sans MS")},
+        {"MS Sans Serif", Installed("Liberation Sans", "MS Sans Serif")},
     }};
     const QString name = ToQString(requested);
     for (const auto& substitute : substitutes) {
