@@ -156,9 +156,11 @@ void TForm::SetVisible(bool visible) {
                   screen.top + std::max(0, (screen.height - Height()) / 2), ClientWidth(),
                   ClientHeight());
     } else if (Application->MainForm() != this) {
-        // A stored place may lie on a monitor that is gone.
+        // A stored place may lie on a monitor that is gone. The frame is the window manager's
+        // guess until it has framed the window: a form it moves is moved again then.
         const backend::Point reachable = ReachablePosition(
             {Left(), Top(), Width(), Height()}, window_->Frame().top, Screen->Monitors());
+        placedWithoutFrame_ = reachable != backend::Point{Left(), Top()};
         SetBounds(reachable.x, reachable.y, ClientWidth(), ClientHeight());
     }
     shownBefore_ = true;
@@ -387,6 +389,12 @@ void TForm::Activated() {
 
 void TForm::Moved(backend::Point frameTopLeft) {
     TControl::SetBounds(frameTopLeft.x, frameTopLeft.y, ClientWidth(), ClientHeight());
+    if (placedWithoutFrame_ && Visible()) {
+        placedWithoutFrame_ = false;
+        const backend::Point wholly =
+            WhollyOnTheNearestMonitor({Left(), Top(), Width(), Height()}, Screen->Monitors());
+        SetBounds(wholly.x, wholly.y, ClientWidth(), ClientHeight());
+    }
 }
 
 // Bounds are what shows of a control: the part inside the client area.

@@ -118,7 +118,8 @@ private:
     unsigned borderIcons_ = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
     TFormStyle formStyle_ = fsNormal;
     bool modal_ = false;
-    bool disabled_ = false;  // by another form's modal show
+    bool disabled_ = false;            // by another form's modal show
+    bool placedWithoutFrame_ = false;  // moved on a monitor before the frame was known
     bool shownBefore_ = false;
     TControl* captured_ = nullptr;  // the pressed control gets the moves until release
 };

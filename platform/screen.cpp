@@ -40,18 +40,12 @@ int Within(int position, int size, int low, int room) {
 
 }  // namespace
 
-backend::Point ReachablePosition(const backend::Rect& frame, int titleHeight,
-                                 const std::vector<backend::Rect>& monitors) {
-    const backend::Rect titleBar{frame.left, frame.top, frame.width,
-                                 std::max(titleHeight, kGripHeight)};
+backend::Point WhollyOnTheNearestMonitor(const backend::Rect& frame,
+                                         const std::vector<backend::Rect>& monitors) {
     const backend::Rect* nearest = nullptr;
     std::int64_t nearestGap = 0;
     std::int64_t nearestOverlap = 0;
     for (const backend::Rect& monitor : monitors) {
-        const backend::Rect grip = Overlap(titleBar, monitor);
-        if (grip.width >= kGripWidth && grip.height >= kGripHeight) {
-            return {frame.left, frame.top};
-        }
         const backend::Rect shown = Overlap(frame, monitor);
         const std::int64_t gap = GapSquared(frame, monitor);
         const std::int64_t overlap = std::int64_t{shown.width} * shown.height;
@@ -67,4 +61,17 @@ backend::Point ReachablePosition(const backend::Rect& frame, int titleHeight,
     }
     return {Within(frame.left, frame.width, nearest->left, nearest->width),
             Within(frame.top, frame.height, nearest->top, nearest->height)};
+}
+
+backend::Point ReachablePosition(const backend::Rect& frame, int titleHeight,
+                                 const std::vector<backend::Rect>& monitors) {
+    const backend::Rect titleBar{frame.left, frame.top, frame.width,
+                                 std::max(titleHeight, kGripHeight)};
+    for (const backend::Rect& monitor : monitors) {
+        const backend::Rect grip = Overlap(titleBar, monitor);
+        if (grip.width >= kGripWidth && grip.height >= kGripHeight) {
+            return {frame.left, frame.top};
+        }
+    }
+    return WhollyOnTheNearestMonitor(frame, monitors);
 }

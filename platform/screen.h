@@ -43,3 +43,6 @@ constexpr int kGripHeight = 16;
 // the nearest place wholly on the nearest monitor.
 backend::Point ReachablePosition(const backend::Rect& frame, int titleHeight,
                                  const std::vector<backend::Rect>& monitors);
+// The nearest place wholly on the nearest monitor, at its top-left edge where it does not fit.
+backend::Point WhollyOnTheNearestMonitor(const backend::Rect& frame,
+                                         const std::vector<backend::Rect>& monitors);

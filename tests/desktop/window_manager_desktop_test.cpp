@@ -104,6 +104,18 @@ protected:
         return report;
     }
 
+    // "Normal", "Iconic" or "Withdrawn", from WM_STATE.
+    std::string State(WindowId window) const {
+        const std::string text =
+            session.RunTool({"xprop", "-id", std::to_string(window), "WM_STATE"});
+        for (const char* state : {"Normal", "Iconic"}) {
+            if (text.find(std::string("window state: ") + state) != std::string::npos) {
+                return state;
+            }
+        }
+        return "Withdrawn";
+    }
+
     void StoreSettings(const std::string& values) const {
         const auto hive = session.ConfigHome() / "tralalino" / "user.reg";
         std::filesystem::create_directories(hive.parent_path());
@@ -146,10 +158,10 @@ TEST_F(WindowManagerDesktopTest, MinimizedComesBackAndAboutAndTheErrorBoxStayOnT
     const desktop::TrayMenu menu(session, program.Pid());
 
     session.RunTool({"xdotool", "windowminimize", "--sync", std::to_string(joke)});
-    ASSERT_FALSE(session.IsMapped(joke));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return State(joke) == "Iconic"; }, 5s));
     menu.Open();
     menu.Pick(1);
-    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return session.IsMapped(joke); }, 5s))
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return State(joke) == "Normal"; }, 5s))
         << "a category pick left the minimized joke window minimized";
     EXPECT_EQ(SettledFrame(joke), jokeFrame);
 
@@ -214,25 +226,26 @@ TEST_F(WindowManagerDesktopTest, AFastDragKeepsThePressedPointUnderThePointer) {
     desktop::ChildProcess program = Start();
     const WindowId joke = Window(program, "Tralalino! ");
     std::vector<std::string> misses;
-    const auto drags = [&](WindowId window, const std::string& what, int runs) {
+    // From the picture of the joke window, from a line of text of About's.
+    const auto drags = [&](WindowId window, const std::string& what, int runs, int x, int y) {
         for (int run = 0; run < runs; ++run) {
             const int sign = run % 2 == 0 ? 1 : -1;
-            const auto [dx, dy] = Fling(window, 100, 150, 4 * sign, 2 * sign, 40);
+            const auto [dx, dy] = Fling(window, x, y, 4 * sign, 2 * sign, 40);
             if (dx != 160 * sign || dy != 80 * sign) {
                 misses.push_back(what + " run " + std::to_string(run) + ": moved by " +
                                  std::to_string(dx) + "," + std::to_string(dy));
             }
         }
     };
-    drags(joke, "joke window", 6);
+    drags(joke, "joke window", 6, 100, 150);
     {
         // Bounded in time; stopped by its pid when the block ends.
         desktop::ChildProcess busy =
             session.Launch({"timeout", "60", "sh", "-c", "while :; do :; done"});
-        drags(joke, "joke window under load", 6);
+        drags(joke, "joke window under load", 6, 100, 150);
         desktop::TrayMenu(session, program.Pid()).Open();
         desktop::TrayMenu(session, program.Pid()).Pick(desktop::TrayMenu::kAbout);
-        drags(Window(program, "Form2"), "About under load", 6);
+        drags(Window(program, "Form2"), "About under load", 6, 30, 100);
     }
     EXPECT_TRUE(misses.empty()) << ::testing::PrintToString(misses);
 }
@@ -288,29 +301,39 @@ TEST_F(WindowManagerDesktopTest, AboutCentresOnThePrimaryMonitor) {
     EXPECT_FALSE(Inside(frame, left));
 }
 
-// The rows of the joke window's text (black) and author (its colour) below the caption.
+// The rows of the joke window's text (black) and author (its colour) below the caption, and
+// the first row of the "<" arrow.
 struct TextRows {
     int lastText = -1;
     int lastAuthor = -1;
+    int arrowTop = -1;
 };
+
+bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                     static_cast<int>((colour >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TextRows Rows(const Image& client) {
     TextRows rows;
-    const auto near = [](std::uint32_t pixel, std::uint32_t colour, int tolerance) {
-        for (int shift : {0, 8, 16}) {
-            if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
-                         static_cast<int>((colour >> shift) & 0xFF)) > tolerance) {
-                return false;
-            }
-        }
-        return true;
-    };
     for (int y = 88; y < client.height; ++y) {
         for (int x = 8; x < 505; ++x) {
-            if (near(client.At(x, y), 0x000000, 40)) {
+            if (Near(client.At(x, y), 0x000000, 40)) {
                 rows.lastText = y;
-            } else if (near(client.At(x, y), 0x804040, 8)) {
+            } else if (Near(client.At(x, y), 0x804040, 8)) {
                 rows.lastAuthor = y;
+            }
+        }
+    }
+    for (int y = kArrowsTop; y < client.height && rows.arrowTop < 0; ++y) {
+        for (int x = 182; x < 200; ++x) {
+            if (Near(client.At(x, y), 0x6C2600, 8)) {
+                rows.arrowTop = y;
             }
         }
     }
@@ -331,9 +354,11 @@ TEST_F(WindowManagerDesktopTest, TheLongestJokeEndsAboveTheArrowsAndAMissingFace
         const Image client = DesktopSession::ReadImage(
             session.Screenshot("longest-joke", session.ClientGeometry(joke)));
         const TextRows rows = Rows(client);
+        ASSERT_GT(rows.arrowTop, 0) << "no arrow; see longest-joke.png";
         EXPECT_GT(rows.lastText, 88) << "no text; see longest-joke.png";
-        EXPECT_LT(rows.lastAuthor, kArrowsTop) << "the author runs into the arrows";
+        EXPECT_LT(rows.lastText, rows.arrowTop) << "the text runs into the arrows";
         EXPECT_GT(rows.lastAuthor, rows.lastText) << "no author under the text";
+        EXPECT_LT(rows.lastAuthor, client.height - 2) << "the author is cut off at the edge";
         program.Stop();
     }
 
