@@ -181,6 +181,11 @@ TEST_F(WindowManagerDesktopTest, MinimizedComesBackAndAboutAndTheErrorBoxStayOnT
     session.RequestClose(joke);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(session.IsMapped(joke)) << "the joke window closed under the modal About";
+    // The window manager offers a minimize button the window did not ask for.
+    session.RunTool({"xdotool", "windowminimize", std::to_string(about)});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return State(about) == "Normal"; }, 5s))
+        << "About stays minimized";
 
     menu.Open();
     menu.Pick(desktop::TrayMenu::kAbout);
@@ -203,7 +208,12 @@ TEST_F(WindowManagerDesktopTest, MinimizedComesBackAndAboutAndTheErrorBoxStayOnT
     EXPECT_TRUE(DesktopSession::WaitUntil(boxShows, 5s)) << "see error-box.png";
     session.Click(freeX, freeY);
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(StackedInOrder({joke, about, box})) << StackingReport();
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&] {
+            return StackedInOrder({joke, about, box});
+        },
+        5s))
+        << StackingReport();
     EXPECT_TRUE(boxShows()) << "see error-box.png";
     session.Screenshot("error-box-over-about");
 
