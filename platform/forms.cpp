@@ -142,14 +142,15 @@ void TForm::SetVisible(bool visible) {
         return;
     }
     Handle();
-    TControl::SetVisible(visible);
     if (!visible) {
+        TControl::SetVisible(false);
         window_->SetVisible(false);
         if (Screen->ActiveForm == this) {
             Screen->ActiveForm = nullptr;
         }
         return;
     }
+    // Placed while still hidden, so that it is mapped only after OnShow.
     if (!shownBefore_ && Position == poScreenCenter) {
         const backend::Rect screen = Screen->Primary();
         SetBounds(screen.left + std::max(0, (screen.width - Width()) / 2),
@@ -163,6 +164,7 @@ void TForm::SetVisible(bool visible) {
         placedWithoutFrame_ = reachable != backend::Point{Left(), Top()};
         SetBounds(reachable.x, reachable.y, ClientWidth(), ClientHeight());
     }
+    TControl::SetVisible(true);
     shownBefore_ = true;
     if (OnShow) {
         Application->Protect([this] { OnShow(this); });

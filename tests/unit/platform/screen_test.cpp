@@ -100,7 +100,10 @@ TEST_F(FormPlacementTest, AFormOffEveryMonitorIsShownOnTheNearestOneButTheMainFo
 
     form->SetLeft(-5000);
     form->SetTop(235);
+    bool mappedBeforeShow = true;
+    form->OnShow = [&](TObject*) { mappedBeforeShow = env.WindowOf(*form).visible; };
     form->Show();
+    EXPECT_FALSE(mappedBeforeShow) << "mapped while moved, before OnShow drew it";
     EXPECT_TRUE(env.WindowOf(*form).visible);
     EXPECT_EQ(env.WindowOf(*form).position, (Point{0, 235}));
     EXPECT_EQ(form->Left(), 0) << "the next exit stores the place it came to";
