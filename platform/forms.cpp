@@ -391,7 +391,9 @@ void TForm::Activated() {
 
 void TForm::Moved(backend::Point frameTopLeft) {
     TControl::SetBounds(frameTopLeft.x, frameTopLeft.y, ClientWidth(), ClientHeight());
-    if (placedWithoutFrame_ && Visible()) {
+    const backend::FrameMargins frame = window_->Frame();
+    const bool framed = frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
+    if (placedWithoutFrame_ && Visible() && framed) {
         placedWithoutFrame_ = false;
         const backend::Point wholly =
             WhollyOnTheNearestMonitor({Left(), Top(), Width(), Height()}, Screen->Monitors());

@@ -149,7 +149,10 @@ void QtWindow::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    if (requestedFrame_ && pos() != *requestedFrame_ && ++settleChecks_ < kChecks) {
+    // A window just mapped has settled once the manager has framed it, too.
+    const bool unframed = isVisible() && !(windowFlags() & Qt::FramelessWindowHint) &&
+                          windowHandle() != nullptr && windowHandle()->frameMargins().isNull();
+    if (((requestedFrame_ && pos() != *requestedFrame_) || unframed) && ++settleChecks_ < kChecks) {
         return;
     }
     killTimer(settleTimer_);
