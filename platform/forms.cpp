@@ -98,15 +98,15 @@ void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight) {
         window_->SetClientSize(clientWidth, clientHeight);
     }
     if (Visible()) {
-        window_->SetVisible(OnDesktop());
+        window_->SetVisible(Mapped());
     }
 }
 
 // No screen lies left of or above the desktop's origin, and window managers pull a window
-// mapped there back into view; so a form shown there, as the hidden main window is for a
-// moment at start, is shown without being mapped.
-bool TForm::OnDesktop() const {
-    return Left() + Width() > 0 && Top() + Height() > 0;
+// mapped there back into view; so the main form, shown there for a moment at start and never
+// to be seen, is shown without being mapped. Every other form is mapped while it is shown.
+bool TForm::Mapped() const {
+    return Application->MainForm() != this || (Left() + Width() > 0 && Top() + Height() > 0);
 }
 
 int TForm::Width() const {
@@ -135,26 +135,41 @@ HWND TForm::Handle() {
 
 void TForm::SetVisible(bool visible) {
     if (visible == Visible()) {
+        // Minimized, a form is still visible; with no taskbar button it could not be found.
+        if (visible) {
+            window_->Restore();
+        }
         return;
     }
     Handle();
-    TControl::SetVisible(visible);
     if (!visible) {
+        TControl::SetVisible(false);
         window_->SetVisible(false);
         if (Screen->ActiveForm == this) {
             Screen->ActiveForm = nullptr;
         }
         return;
     }
+    // Placed while still hidden, so that it is mapped only after OnShow.
     if (!shownBefore_ && Position == poScreenCenter) {
-        SetBounds(std::max(0, (Screen->Width() - Width()) / 2),
-                  std::max(0, (Screen->Height() - Height()) / 2), ClientWidth(), ClientHeight());
+        const backend::Rect screen = Screen->Primary();
+        SetBounds(screen.left + std::max(0, (screen.width - Width()) / 2),
+                  screen.top + std::max(0, (screen.height - Height()) / 2), ClientWidth(),
+                  ClientHeight());
+    } else if (Application->MainForm() != this) {
+        // A stored place may lie on a monitor that is gone. The frame is the window manager's
+        // guess until it has framed the window: a form it moves is moved again then.
+        const backend::Point reachable = ReachablePosition(
+            {Left(), Top(), Width(), Height()}, window_->Frame().top, Screen->Monitors());
+        placedWithoutFrame_ = reachable != backend::Point{Left(), Top()};
+        SetBounds(reachable.x, reachable.y, ClientWidth(), ClientHeight());
     }
+    TControl::SetVisible(true);
     shownBefore_ = true;
     if (OnShow) {
         Application->Protect([this] { OnShow(this); });
     }
-    window_->SetVisible(OnDesktop());
+    window_->SetVisible(Mapped());
     Activate();
 }
 
@@ -184,11 +199,14 @@ TModalResult TForm::ShowModal() {
         auto* form = dynamic_cast<TForm*>(Application->Components(i));
         if (form != nullptr && form != this && form->Visible()) {
             form->window_->SetEnabled(false);
+            form->disabled_ = true;
             disabled.push_back(form);
         }
     }
     modal_ = true;
     ModalResult = mrNone;
+    Handle();
+    window_->SetModal(true);
     Show();
     while (ModalResult == mrNone && !Application->Terminated() && Application->HandleMessage()) {
     }
@@ -196,9 +214,11 @@ TModalResult TForm::ShowModal() {
         ModalResult = mrCancel;
     }
     Hide();
+    window_->SetModal(false);
     modal_ = false;
     for (TForm* form : disabled) {
         form->window_->SetEnabled(true);
+        form->disabled_ = false;
     }
     return ModalResult;
 }
@@ -244,7 +264,7 @@ void TForm::ApplyStyle() {
 }
 
 void TForm::Activate() {
-    if (OnDesktop()) {
+    if (Mapped()) {
         window_->Activate();
     }
     Activated();
@@ -352,6 +372,10 @@ void TForm::MouseLeft() {
 }
 
 void TForm::CloseRequested() {
+    // A form disabled by a modal show takes no input, its close box included.
+    if (disabled_) {
+        return;
+    }
     Application->Protect([this] { Close(); });
 }
 
@@ -367,6 +391,14 @@ void TForm::Activated() {
 
 void TForm::Moved(backend::Point frameTopLeft) {
     TControl::SetBounds(frameTopLeft.x, frameTopLeft.y, ClientWidth(), ClientHeight());
+    const backend::FrameMargins frame = window_->Frame();
+    const bool framed = frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0;
+    if (placedWithoutFrame_ && Visible() && framed) {
+        placedWithoutFrame_ = false;
+        const backend::Point wholly =
+            WhollyOnTheNearestMonitor({Left(), Top(), Width(), Height()}, Screen->Monitors());
+        SetBounds(wholly.x, wholly.y, ClientWidth(), ClientHeight());
+    }
 }
 
 // Bounds are what shows of a control: the part inside the client area.

@@ -48,7 +48,9 @@ public:
     int Width() const;
     int Height() const;
 
-    // Showing runs OnShow on each change from hidden to shown and activates the form.
+    // Showing runs OnShow on each change from hidden to shown and activates the form; a form
+    // other than the main form is first brought where the user can reach it. Showing a shown
+    // form restores it if it was minimized, and runs nothing.
     void SetVisible(bool visible) override;
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
@@ -92,7 +94,7 @@ protected:
 
 private:
     void ApplyStyle();
-    bool OnDesktop() const;
+    bool Mapped() const;
     void Activate();
     void MouseInput(const backend::MouseInput& input);
 
@@ -114,6 +116,8 @@ private:
     unsigned borderIcons_ = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
     TFormStyle formStyle_ = fsNormal;
     bool modal_ = false;
+    bool disabled_ = false;            // by another form's modal show
+    bool placedWithoutFrame_ = false;  // moved on a monitor before the frame was known
     bool shownBefore_ = false;
     TControl* captured_ = nullptr;  // the pressed control gets the moves until release
 };

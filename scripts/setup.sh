@@ -5,9 +5,10 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libxext-dev libxtst-dev
   qt6-base-dev libgl-dev
-  fonts-comic-neue fonts-dejavu-core fonts-liberation2
+  fonts-comic-neue fonts-liberation2
   xdg-utils libglib2.0-bin
-  xvfb openbox trayer xfce4-panel xdotool x11-utils imagemagick libfaketime
+  xvfb openbox trayer xfce4-panel xdotool x11-utils x11-xserver-utils imagemagick libfaketime
+  fonts-dejavu-core
   valgrind
   tidy python3 file
   dbus-daemon at-spi2-core python3-gi python3-pyatspi

@@ -153,7 +153,12 @@ public:
     virtual void SetClientSize(int width, int height) = 0;
     virtual FrameMargins Frame() const = 0;
     virtual void SetVisible(bool visible) = 0;
+    // A minimized window comes back where it was; any other is left as it is.
+    virtual void Restore() = 0;
     virtual void SetEnabled(bool enabled) = 0;  // a disabled window takes no input
+    // While modal, set before it is shown, the window stays above the program's other windows
+    // and only its close box works.
+    virtual void SetModal(bool modal) = 0;
     virtual void Activate() = 0;
     virtual void Invalidate(const Rect& area) = 0;  // painted later, from the event loop
     virtual void RepaintNow(const Rect& area) = 0;  // painted before this returns
@@ -209,8 +214,8 @@ public:
     virtual int TextWidth(const FontSpec& font, std::string_view text) = 0;
     virtual int LineHeight(const FontSpec& font) = 0;
 
-    virtual int ScreenWidth() = 0;
-    virtual int ScreenHeight() = 0;
+    // The monitors' areas on the desktop, the primary one first; never empty.
+    virtual std::vector<Rect> Monitors() = 0;
     virtual Point CursorPos() = 0;
 
     virtual CursorHandle CreateCursor(const CursorImage& image) = 0;

@@ -34,8 +34,7 @@ public:
     std::unique_ptr<NativeWindow> CreateWindow(WindowEvents& events) override;
     int TextWidth(const FontSpec& font, std::string_view text) override;
     int LineHeight(const FontSpec& font) override { return LineHeightOf(font); }
-    int ScreenWidth() override { return 1024; }
-    int ScreenHeight() override { return 768; }
+    std::vector<Rect> Monitors() override { return monitors; }
     Point CursorPos() override { return cursor; }
     CursorHandle CreateCursor(const CursorImage& image) override;
     void ShowHint(std::string_view text, Point screen, int hideAfterMs) override;
@@ -91,6 +90,7 @@ public:
     int hintHideAfter = 0;
     std::map<int, std::pair<int, std::function<void()>>> timers;  // id: (ms, callback)
     Point cursor;
+    std::vector<Rect> monitors = {{0, 0, 1024, 768}};  // the primary first
     std::function<void()> pendingPump;
     // What the session's end or a stop signal runs; a test calls it to raise one.
     std::function<void()> stopRequest;
@@ -124,8 +124,11 @@ public:
     void SetVisible(bool v) override {
         maps += v && !visible ? 1 : 0;
         visible = v;
+        minimized = minimized && v;
     }
+    void Restore() override { minimized = false; }
     void SetEnabled(bool e) override { enabled = e; }
+    void SetModal(bool m) override { modal = m; }
     void Activate() override { ++activations; }
     void Invalidate(const Rect& area) override { invalidated.push_back(area); }
     void RepaintNow(const Rect& area) override;
@@ -158,8 +161,10 @@ public:
     int clientWidth = 0;
     int clientHeight = 0;
     bool visible = false;
-    int maps = 0;  // how often it went from unmapped to mapped
+    int maps = 0;            // how often it went from unmapped to mapped
+    bool minimized = false;  // the user minimized it; it stays visible
     bool enabled = true;
+    bool modal = false;
     int activations = 0;
     CursorHandle cursor;
     std::vector<Rect> invalidated;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 #include <QToolTip>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -152,6 +153,10 @@ void AddMenuEntries(QMenu& menu, const std::vector<backend::MenuEntry>& entries,
     }
 }
 
+backend::Rect ToRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 QMessageBox::Icon QtIconOf(backend::MessageIcon icon) {
     switch (icon) {
         case backend::MessageIcon::Error:
@@ -189,9 +194,16 @@ public:
         return QFontMetrics(ToQFont(font)).height();
     }
 
-    int ScreenWidth() override { return QGuiApplication::primaryScreen()->geometry().width(); }
-
-    int ScreenHeight() override { return QGuiApplication::primaryScreen()->geometry().height(); }
+    std::vector<backend::Rect> Monitors() override {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        std::vector<backend::Rect> monitors = {ToRect(primary->geometry())};
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen != primary) {
+                monitors.push_back(ToRect(screen->geometry()));
+            }
+        }
+        return monitors;
+    }
 
     backend::Point CursorPos() override {
         const QPoint position = QCursor::pos();
@@ -259,9 +271,21 @@ public:
 
     void MessageBox(std::string_view caption, std::string_view text,
                     backend::MessageIcon icon) override {
+        // Above every window of the program, stay-on-top ones included: transient for a shown
+        // modal window, and centred over it, or else for the whole program.
         QMessageBox box(QtIconOf(icon), ToQString(caption), ToQString(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
-        SkipTaskbarBeforeMap(box);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QWidget* modal = QtNativeWindow::ShownModal();
+        if (modal != nullptr) {
+            box.winId();
+            box.windowHandle()->setTransientParent(modal->windowHandle());
+        }
+        SetStatesBeforeMap(box, false);
+        box.show();
+        if (modal == nullptr) {
+            TransientForTheProgram(box);
+        }
         box.exec();
     }
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <array>
-#include <initializer_list>
+#include <cstdio>
 
 #include "platform/sysutils.h"
 
@@ -19,7 +19,10 @@ struct FontSubstitute {
 };
 
 // Whether a family is installed by name, from the list Qt holds once it has read the fonts.
-bool Listed(const QStringList& families, const QString& family) {
+// Only a name not listed as such goes to hasFamily(), which asks fontconfig whether it is
+// another family's alias: a whole substitution pass, as much as matching a face.
+bool IsInstalled(const QString& family) {
+    static const QStringList families = QFontDatabase::families();
     for (const QString& listed : families) {
         // A family that several foundries make is listed as "Family [Foundry]".
         if (listed.compare(family, Qt::CaseInsensitive) == 0 ||
@@ -27,31 +30,28 @@ bool Listed(const QStringList& families, const QString& family) {
             return true;
         }
     }
-    return false;
+    return QFontDatabase::hasFamily(family);
 }
 
-// The first of the candidates that is installed, or the first one, for Qt to substitute. Only
-// a name not installed as such goes to hasFamily(), which asks fontconfig whether it is another
-// family's alias: a whole substitution pass, as much as matching a face.
-QString FirstInstalled(std::initializer_list<const char*> candidates) {
-    if (candidates.size() > 1) {
-        const QStringList families = QFontDatabase::families();
-        for (const char* family : candidates) {
-            if (Listed(families, QLatin1String(family)) ||
-                QFontDatabase::hasFamily(QLatin1String(family))) {
-                return QLatin1String(family);
-            }
-        }
+// The face the layouts were measured in; when it is missing, Qt substitutes another, whose
+// metrics may not fit the layouts, and the user is told.
+QString Installed(const char* family, const char* requested) {
+    const QString name = QLatin1String(family);
+    if (!IsInstalled(name)) {
+        std::fprintf(stderr,
+                     "tralalino: the font %s, which stands for %s, is not installed; texts may "
+                     "not fit their places\n",
+                     family, requested);
     }
-    return QLatin1String(*candidates.begin());
+    return name;
 }
 
 // One family per font, chosen once: given a list, Qt would ask fontconfig for the fallbacks of
 // every font it loads.
 QString FamilyFor(const std::string& requested) {
     static const std::array<FontSubstitute, 2> substitutes = {{
-        {"Comic Sans MS", FirstInstalled({"Comic Neue"})},
-        {"MS Sans Serif", FirstInstalled({"Liberation Sans", "DejaVu Sans"})},
+        {"Comic Sans MS", Installed("Comic Neue", "Comic Sans MS")},
+        {"MS Sans Serif", Installed("Liberation Sans", "MS Sans Serif")},
     }};
     const QString name = ToQString(requested);
     for (const auto& substitute : substitutes) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QWindow>
 #include <optional>
 
@@ -99,7 +100,7 @@ void QtWindow::PressLater(std::uintptr_t id) {
 bool QtWindow::event(QEvent* event) {
     // Qt makes a new native window when the flags change, and maps it right after.
     if (event->type() == QEvent::WinIdChange && internalWinId() != 0) {
-        SkipTaskbarBeforeMap(*this);
+        SetStatesBeforeMap(*this, modal_);
     }
     ++eventsBeingServed_;
     const bool handled = QWidget::event(event);
@@ -121,6 +122,52 @@ void QtWindow::paintEvent(QPaintEvent* event) {
     });
 }
 
+// Not through Qt's modality, which would block the tray icon too.
+void QtWindow::SetModal(bool modal) {
+    modal_ = modal;
+    if (testAttribute(Qt::WA_WState_Created)) {
+        SetStatesBeforeMap(*this, modal);
+    }
+}
+
+void QtWindow::MoveFrameTo(QPoint frameTopLeft) {
+    constexpr int kSettleMs = 100;
+    requestedFrame_ = frameTopLeft;
+    settleChecks_ = 0;
+    if (settleTimer_ != 0) {
+        killTimer(settleTimer_);
+    }
+    settleTimer_ = startTimer(kSettleMs);
+    move(frameTopLeft);
+}
+
+// The manager has had time to answer; a window that is not where it was asked after a second
+// stays where the manager put it.
+void QtWindow::timerEvent(QTimerEvent* event) {
+    constexpr int kChecks = 10;
+    if (event->timerId() != settleTimer_) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // A window just mapped has settled once the manager has framed it, too.
+    const bool unframed = isVisible() && !(windowFlags() & Qt::FramelessWindowHint) &&
+                          windowHandle() != nullptr && windowHandle()->frameMargins().isNull();
+    if (((requestedFrame_ && pos() != *requestedFrame_) || unframed) && ++settleChecks_ < kChecks) {
+        return;
+    }
+    killTimer(settleTimer_);
+    settleTimer_ = 0;
+    requestedFrame_.reset();
+    ReportPosition();
+}
+
+void QtWindow::ReportPosition() {
+    if (events_ != nullptr) {
+        const QPoint frameTopLeft = pos();
+        CallGuarded([&] { events_->Moved({frameTopLeft.x(), frameTopLeft.y()}); });
+    }
+}
+
 void QtWindow::ReportMouse(const QMouseEvent& event, backend::MouseInput::Action action) {
     if (events_ == nullptr) {
         return;
@@ -135,7 +182,12 @@ void QtWindow::ReportMouse(const QMouseEvent& event, backend::MouseInput::Action
         input.button = *button;
     }
     input.state = InputStateOf(event);
-    const QPoint client = event.position().toPoint();
+    QPoint client = event.position().toPoint();
+    if (requestedFrame_ && windowHandle() != nullptr) {
+        const QMargins frame = windowHandle()->frameMargins();
+        client =
+            event.globalPosition().toPoint() - *requestedFrame_ - QPoint(frame.left(), frame.top());
+    }
     input.client = {client.x(), client.y()};
     CallGuarded([&] { events_->Mouse(input); });
 }
@@ -175,12 +227,30 @@ void QtWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && events_ != nullptr) {
         CallGuarded([&] { events_->Activated(); });
     }
+    // Some window managers offer the buttons a window asked not to have; what they do is undone.
+    if (event->type() == QEvent::WindowStateChange) {
+        Qt::WindowStates unwanted;
+        if (!(windowFlags() & Qt::WindowMinimizeButtonHint))
+            unwanted |= Qt::WindowMinimized;
+        if (!(windowFlags() & Qt::WindowMaximizeButtonHint))
+            unwanted |= Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (windowState() & unwanted) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, unwanted] {
+                    setWindowState(windowState() & ~unwanted);
+                    raise();
+                    activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+    }
 }
 
 void QtWindow::moveEvent(QMoveEvent*) {
-    if (events_ != nullptr) {
-        const QPoint frameTopLeft = pos();
-        CallGuarded([&] { events_->Moved({frameTopLeft.x(), frameTopLeft.y()}); });
+    // Places passed on the way to the one asked for are old news.
+    if (!requestedFrame_) {
+        ReportPosition();
     }
 }
 
@@ -229,7 +299,7 @@ void QtNativeWindow::SetIcon(const backend::Image& icon) {
 }
 
 void QtNativeWindow::SetFramePosition(backend::Point topLeft) {
-    widget_->move(topLeft.x, topLeft.y);
+    widget_->MoveFrameTo({topLeft.x, topLeft.y});
 }
 
 void QtNativeWindow::SetClientSize(int width, int height) {
@@ -262,6 +332,26 @@ void QtNativeWindow::SetVisible(bool visible) {
     } else {
         widget_->hide();
     }
+}
+
+void QtNativeWindow::Restore() {
+    if (widget_->isMinimized()) {
+        widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+        Activate();
+    }
+}
+
+void QtNativeWindow::SetModal(bool modal) {
+    widget_->SetModal(modal);
+}
+
+QWidget* QtNativeWindow::ShownModal() {
+    for (const QtNativeWindow* window : windows_) {
+        if (window->widget_->Modal() && window->widget_->isVisible()) {
+            return window->widget_;
+        }
+    }
+    return nullptr;
 }
 
 void QtNativeWindow::SetEnabled(bool enabled) {
@@ -299,6 +389,9 @@ void QtNativeWindow::Show() {
     }
     widget_->show();
     SkipTaskbarWhileMapped(*widget_);
+    if (widget_->Modal()) {
+        TransientForTheProgram(*widget_);
+    }
 }
 
 void QtNativeWindow::ApplySizeConstraint() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,16 @@ public:
     // Presses a control from the event loop.
     void PressLater(std::uintptr_t id);
 
+    // Moves the frame. Moves on X11 take effect later, and the window manager reports each
+    // place it passes through; until it has settled where it was asked, the window counts as
+    // being there, so that the pointer keeps its place over a window dragged faster than the
+    // manager follows.
+    void MoveFrameTo(QPoint frameTopLeft);
+
+    // Marked modal for the window manager when it is next mapped.
+    void SetModal(bool modal);
+    bool Modal() const { return modal_; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -45,11 +56,18 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     void ReportMouse(const QMouseEvent& event, backend::MouseInput::Action action);
+    void ReportPosition();
 
     backend::WindowEvents* events_;  // null once released
     int eventsBeingServed_ = 0;
+    std::optional<QPoint> requestedFrame_;  // asked for, not yet known to be settled
+    int settleTimer_ = 0;
+    int settleChecks_ = 0;
+    bool modal_ = false;
 };
 
 class QtNativeWindow final : public backend::NativeWindow {
@@ -66,12 +84,17 @@ public:
     void SetClientSize(int width, int height) override;
     backend::FrameMargins Frame() const override;
     void SetVisible(bool visible) override;
+    void Restore() override;
     void SetEnabled(bool enabled) override;
+    void SetModal(bool modal) override;
     void Activate() override;
     void Invalidate(const backend::Rect& area) override;
     void RepaintNow(const backend::Rect& area) override;
     void SetCursor(const backend::CursorHandle& cursor) override;
     void AccessibleNameChanged(std::uintptr_t id) override;
+
+    // The shown modal window's widget, if one is shown.
+    static QWidget* ShownModal();
 
 private:
     void Show();

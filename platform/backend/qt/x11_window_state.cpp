@@ -71,12 +71,17 @@ void SendToWindowManager(const X11Window& target, xcb_atom_t type,
 
 }  // namespace
 
-void SkipTaskbarBeforeMap(QWidget& window) {
+void SetStatesBeforeMap(QWidget& window, bool modal) {
     const X11Window target = X11WindowOf(window);
     if (target.connection == nullptr) {
         return;
     }
     const SkipStates skip = SkipStatesOf(target.connection);
+    std::vector<xcb_atom_t> wanted(skip.states.begin(), skip.states.end());
+    const xcb_atom_t modalState = Atom(target.connection, "_NET_WM_STATE_MODAL");
+    if (modal) {
+        wanted.push_back(modalState);
+    }
     std::vector<xcb_atom_t> states;
     const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(target.connection,
@@ -88,7 +93,10 @@ void SkipTaskbarBeforeMap(QWidget& window) {
         const auto* existing = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         states.assign(existing, existing + reply->value_len);
     }
-    for (xcb_atom_t state : skip.states) {
+    if (!modal) {
+        states.erase(std::remove(states.begin(), states.end(), modalState), states.end());
+    }
+    for (xcb_atom_t state : wanted) {
         if (std::find(states.begin(), states.end(), state) == states.end()) {
             states.push_back(state);
         }
@@ -108,6 +116,18 @@ void SkipTaskbarWhileMapped(QWidget& window) {
     const SkipStates skip = SkipStatesOf(target.connection);
     SendToWindowManager(target, skip.property,
                         {kAdd, skip.states[0], skip.states[1], kFromApplication, 0});
+}
+
+// Transient for the root window: what the ICCCM leaves undefined, window managers read as
+// transient for the window's group.
+void TransientForTheProgram(QWidget& window) {
+    const X11Window target = X11WindowOf(window);
+    if (target.connection == nullptr) {
+        return;
+    }
+    xcb_change_property(target.connection, XCB_PROP_MODE_REPLACE, target.window,
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &target.root);
+    xcb_flush(target.connection);
 }
 
 void RequestFrameExtents(QWidget& window) {
