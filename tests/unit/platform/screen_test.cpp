@@ -77,8 +77,8 @@ end
 class FormPlacementTest : public ::testing::Test {
 protected:
     FormPlacementTest() {
-        env.AddResource("TTESTFORM", kForm);
-        env.AddResource("TOTHERFORM", kOther);
+        env.AddLayout("TTESTFORM", kForm);
+        env.AddLayout("TOTHERFORM", kOther);
         env.app.CreateForm(main);
         env.app.CreateForm(form);
         env.app.CreateForm(centred);
