@@ -13,7 +13,6 @@ cmake --build build --target tralalino-rc
 if [ ! -f build-win/build.ninja ]; then
   cmake -S . -B build-win -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DTRALALINO_HOST_RC="$root/build/tools/rc/tralalino-rc" >/dev/null
 fi
 cmake --build build-win "$@"

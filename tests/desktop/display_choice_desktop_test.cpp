@@ -101,20 +101,10 @@ TEST_F(DisplayChoiceDesktopTest, WithoutADisplayItSaysWhichOneInOneLineAndExits)
 
 TEST_F(DisplayChoiceDesktopTest, OnTheOffscreenPlatformItRunsAndEndsCleanly) {
     desktop::ChildProcess program = Start({"QT_QPA_PLATFORM=offscreen"});
-    // Said once its event loop has run for a few seconds, as no platform without a desktop
-    // has a notification area.
-    ASSERT_TRUE(desktop::DesktopSession::WaitUntil(
-        [&] {
-            return FileBytes(Output()).find("the desktop has no notification area") !=
-                       std::string::npos ||
-                   !program.Running();
-        },
-        30s))
-        << FileBytes(Output());
-    if (!program.Running()) {
-        FAIL() << "ended with " << program.WaitForExit(0s).value_or(-1)
-               << " (128 + N is signal N)\n"
-               << FileBytes(Output());
+    // Nothing is said at a start without a desktop; the fault this guards against struck at
+    // the first show, within a fraction of a second, so a few seconds of running show it gone.
+    if (const std::optional<int> ended = program.WaitForExit(3s)) {
+        FAIL() << "ended with " << *ended << " (128 + N is signal N)\n" << FileBytes(Output());
     }
 
     EXPECT_EQ(program.Stop(10s), 0) << FileBytes(Output());

@@ -58,6 +58,8 @@ public:
             shown_ = Shell_NotifyIconA(visible ? NIM_ADD : NIM_DELETE, &data_) ? visible : shown_;
         }
     }
+    // The Windows shell never draws an icon's menu: the program opens its own.
+    void SetMenu(const std::vector<backend::MenuEntry>&) override {}
     // A shell that started again has forgotten the icon.
     void AddAgain() {
         if (shown_) {
@@ -135,8 +137,15 @@ public:
         return metrics.tmHeight;
     }
 
-    int ScreenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
-    int ScreenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
+    std::vector<backend::Rect> Monitors() override {
+        std::vector<backend::Rect> monitors;
+        EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+        if (monitors.empty()) {
+            monitors.push_back(
+                {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+        }
+        return monitors;
+    }
     backend::Point CursorPos() override {
         POINT at{0, 0};
         GetCursorPos(&at);
@@ -268,12 +277,30 @@ private:
         void SetImage(const backend::Image& image) override { icon_->SetImage(image); }
         void SetToolTip(std::string_view text) override { icon_->SetToolTip(text); }
         void SetVisible(bool visible) override { icon_->SetVisible(visible); }
+        void SetMenu(const std::vector<backend::MenuEntry>& items) override {
+            icon_->SetMenu(items);
+        }
 
     private:
         std::unique_ptr<Win32TrayIcon> icon_;
         Win32Backend& owner_;
         UINT id_;
     };
+
+    // The primary monitor goes first, as the class library's screen expects.
+    static BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+        auto& monitors = *reinterpret_cast<std::vector<backend::Rect>*>(list);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoA(monitor, &info)) {
+            const RECT& area = info.rcMonitor;
+            backend::Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+            auto at =
+                (info.dwFlags & MONITORINFOF_PRIMARY) != 0 ? monitors.begin() : monitors.end();
+            monitors.insert(at, rect);
+        }
+        return TRUE;
+    }
 
     static HMENU BuildMenu(const std::vector<backend::MenuEntry>& items, std::vector<int> path,
                            std::vector<std::vector<int>>& paths) {

@@ -238,6 +238,12 @@ backend::FrameMargins Win32Window::Frame() const {
     return {-rect.left, -rect.top, rect.right, rect.bottom};
 }
 
+void Win32Window::Restore() {
+    if (IsIconic(window_)) {
+        ShowWindow(window_, SW_RESTORE);
+    }
+}
+
 void Win32Window::SetVisible(bool visible) {
     ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
     if (visible && stayOnTop_) {

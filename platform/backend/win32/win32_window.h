@@ -30,6 +30,10 @@ public:
     void RepaintNow(const backend::Rect& area) override;
     void SetCursor(const backend::CursorHandle& cursor) override;
     void AccessibleNameChanged(std::uintptr_t id) override;
+    void Restore() override;
+    // Windows keeps a modal window reachable by itself: the class library disables the
+    // program's other windows, and a disabled window can be neither activated nor raised.
+    void SetModal(bool) override {}
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
